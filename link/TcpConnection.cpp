@@ -1,0 +1,45 @@
+#include "link/TcpConnection.h"
+
+#include "link/TcpConnectionWorker.h"
+
+void TcpConnection::Send(const quint8* buf, std::size_t len)
+{
+    if (!m_connected.load() || len == 0)
+        return;
+    std::lock_guard lock(m_mutex);
+    if (m_worker == nullptr)
+        return;
+    m_outgoing.emplace_back(reinterpret_cast<const char*>(buf), qsizetype(len));
+    QMetaObject::invokeMethod(m_worker, &TcpConnectionWorker::flush, Qt::QueuedConnection);
+}
+
+void TcpConnection::Close()
+{
+    m_closeRequested.store(true);
+    std::lock_guard lock(m_mutex);
+    if (m_worker != nullptr)
+        QMetaObject::invokeMethod(m_worker, &TcpConnectionWorker::dropConnection,
+                                  Qt::QueuedConnection);
+}
+
+void TcpConnection::attach(TcpConnectionWorker* worker)
+{
+    std::lock_guard lock(m_mutex);
+    m_worker = worker;
+}
+
+void TcpConnection::detach()
+{
+    std::lock_guard lock(m_mutex);
+    m_worker = nullptr;
+    m_outgoing.clear();
+    m_connected.store(false);
+}
+
+std::deque<QByteArray> TcpConnection::takeOutgoing()
+{
+    std::lock_guard lock(m_mutex);
+    std::deque<QByteArray> out;
+    out.swap(m_outgoing);
+    return out;
+}

@@ -1,0 +1,98 @@
+#include "link/UdpServer.h"
+
+#include "link/UdpServerWorker.h"
+
+#include <QThread>
+#include <QUdpSocket>
+
+UdpServerWorker::UdpServerWorker(UdpServer::Handler handler) : m_handler(std::move(handler)) {}
+
+bool UdpServerWorker::bindPort(quint16 port, QString* error, quint16* boundPort)
+{
+    m_socket = new QUdpSocket(this);
+    // Shared so that a simulated master bound to its own loopback address can use the same port.
+    if (!m_socket->bind(QHostAddress::AnyIPv4, port,
+                        QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
+        *error = m_socket->errorString();
+        delete m_socket;
+        m_socket = nullptr;
+        return false;
+    }
+    *boundPort = m_socket->localPort();
+    connect(m_socket, &QUdpSocket::readyRead, this, &UdpServerWorker::readPending);
+    return true;
+}
+
+void UdpServerWorker::closeSocket()
+{
+    delete m_socket;
+    m_socket = nullptr;
+}
+
+void UdpServerWorker::readPending()
+{
+    while (m_socket != nullptr && m_socket->hasPendingDatagrams()) {
+        QHostAddress from;
+        const qint64 n =
+            m_socket->readDatagram(reinterpret_cast<char*>(m_buf.data()), qint64(m_buf.size()), &from);
+        if (n < 0)
+            break;
+        m_handler(from, m_buf.data(), std::size_t(n));
+    }
+}
+
+UdpServer::UdpServer(quint16 listenPort, Handler handler)
+    : m_requestedPort(listenPort), m_handler(std::move(handler))
+{
+}
+
+UdpServer::~UdpServer() { Close(); }
+
+bool UdpServer::setActive(QString* error)
+{
+    if (m_thread != nullptr)
+        return true;
+    m_thread = new QThread;
+    m_thread->setObjectName(QStringLiteral("udp-server"));
+    m_worker = new UdpServerWorker(m_handler);
+    m_worker->moveToThread(m_thread);
+    QObject::connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread->start();
+
+    bool ok = false;
+    QString text;
+    quint16 bound = 0;
+    QMetaObject::invokeMethod(
+        m_worker, [&] { ok = m_worker->bindPort(m_requestedPort, &text, &bound); },
+        Qt::BlockingQueuedConnection);
+    if (!ok) {
+        Close();
+        if (error != nullptr)
+            *error = text;
+        return false;
+    }
+    m_boundPort = bound;
+    return true;
+}
+
+bool UdpServer::isActive() const { return m_thread != nullptr; }
+
+quint16 UdpServer::listenPort() const { return m_boundPort != 0 ? m_boundPort : m_requestedPort; }
+
+void UdpServer::Close()
+{
+    if (m_thread == nullptr)
+        return;
+    if (QThread::currentThread() == m_thread) {
+        m_worker->closeSocket();
+        m_thread->quit();
+        return;
+    }
+    QMetaObject::invokeMethod(m_worker, &UdpServerWorker::closeSocket, Qt::BlockingQueuedConnection);
+    m_thread->quit();
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+    m_worker = nullptr;
+    m_boundPort = 0;
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "link/LinkState.h"
+#include "link/WindowMessages.h"
+
+#include <QHostAddress>
+#include <QLoggingCategory>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+
+class TcpClient;
+class TcpConnection;
+class UdpSendSocket;
+class UdpServer;
+class StreamReassembler;
+
+// Frame traces (hex of every frame with its transport); off unless enabled, for example with
+// QT_LOGGING_RULES="vyrk.link.frames.debug=true".
+Q_DECLARE_LOGGING_CATEGORY(lcFrames)
+
+// Ports of the link. Tests inject free ones; the defaults are what a master speaks.
+struct LinkPorts
+{
+    quint16 udpListenPort = 20000;
+    quint16 udpRemotePort = 20000;
+    quint16 tcpRemotePort = 12345;
+    int tcpConnectTimeoutMs = 5000;
+};
+
+// The endpoints; created by InitSocketServer, freed by UnInitSocketServer (GUI thread).
+extern UdpServer* IocpUdpServer1;
+extern UdpSendSocket* IocpUdpSocket1;
+extern TcpClient* IocpTcpClient1;
+// The TCP connection every TCP send goes to (GUI thread).
+extern std::shared_ptr<TcpConnection> curRemoteContext;
+extern LinkPorts curLinkPorts;
+// Connection attempts that timed out since start-up; the third stops the TCP client.
+extern std::atomic<int> nRetryConnect;
+
+void InitSocketServer(const LinkPorts& ports = LinkPorts{});
+void UnInitSocketServer();
+
+// Sends one device frame over UDP (in the SLMP envelope) or TCP. A UDP error is reported to
+// the link error reporter and makes the result false; a TCP send that cannot go is dropped.
+bool SendMsg(const quint8* buf, quint32 len, bool isUsedUDP);
+
+// How the GUI shows an error of the platform (the system's text). Unset: ignored.
+void SetLinkErrorReporter(std::function<void(const QString&)> reporter);
+void ReportLinkError(const QString& text);
+
+// Decodes one complete device frame: stores, stops the asking window's timer, posts.
+void DataReceived(const quint8* buf, std::size_t len);
+
+// Callbacks of the endpoints. Stateless apart from the TCP reassembly buffer.
+class TMyEventHandler
+{
+public:
+    void IocpUdpServer1DataReceived(const QHostAddress& from, const quint8* buf, std::size_t len);
+    void IocpTcpClient1DataReceived(TcpConnection& Context, const quint8* buf, std::size_t len,
+                                    int ErrorCode = 0);
+    void IocpTcpClient1ContextConnected(TcpConnection& Context);
+    void IocpTcpClient1ContextError(TcpConnection& Context, int ErrorCode);
+
+    // TCP reassembly (TCP worker thread only).
+    StreamReassembler& tcpBuffer();
+};
+
+extern TMyEventHandler MyEventHandler;

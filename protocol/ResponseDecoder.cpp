@@ -1,0 +1,181 @@
+#include "protocol/ResponseDecoder.h"
+
+#include "protocol/uProtocol.h"
+
+namespace {
+
+// Bytes past the end of the frame read as zero, as the master's short frames expect.
+inline quint8 at(const quint8* frame, std::size_t len, std::size_t i)
+{
+    return i < len ? frame[i] : quint8(0);
+}
+
+inline std::size_t lengthField(const quint8* frame) { return frame[1] | (std::size_t(frame[2]) << 8); }
+
+// Data field bounds: offsets 6 .. 6 + (L - 3), clipped to the frame.
+inline std::size_t dataEnd(const quint8* frame, std::size_t len)
+{
+    const std::size_t l = lengthField(frame);
+    const std::size_t end = l >= 3 ? l + 3 : 6;
+    return end < len ? end : len;
+}
+
+QString textField(const quint8* frame, std::size_t len, std::size_t offset, std::size_t width)
+{
+    std::size_t n = 0;
+    while (n < width && offset + n < len && frame[offset + n] != 0)
+        ++n;
+    // Device texts come in the master's single-byte code page.
+    return offset < len ? QString::fromLatin1(reinterpret_cast<const char*>(frame + offset),
+                                              qsizetype(n))
+                        : QString();
+}
+
+QString hexByte(quint8 b)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    const char s[2] = {digits[b >> 4], digits[b & 0x0F]};
+    return QString::fromLatin1(s, 2);
+}
+
+} // namespace
+
+ByteView AcceptDatagram(const quint8* buf, std::size_t len)
+{
+    if (buf == nullptr || len < kSlmpHeaderLen)
+        return {};
+    if (buf[0] != 0x50 || buf[1] != 0x00 || buf[2] != 0x00 || buf[3] != 0xFF)
+        return {};
+    const std::size_t d = buf[7] | (std::size_t(buf[8]) << 8);
+    if (d < 6 || len != d + 9)
+        return {};
+    return {buf + kSlmpHeaderLen, d - 6};
+}
+
+bool CheckFrame(const quint8* buf, std::size_t len)
+{
+    if (buf == nullptr || len < 6 || len > kMaxFrameLen)
+        return false;
+    if (buf[0] != kFrameStart)
+        return false;
+    if (len != lengthField(buf) + 5)
+        return false;
+    return buf[len - 1] == kFrameEnd;
+}
+
+QString DecodeFrameText(const quint8* frame, std::size_t len)
+{
+    const std::size_t end = dataEnd(frame, len);
+    return end > 6 ? textField(frame, end, 6, end - 6) : QString();
+}
+
+DecodedResponse DecodeResponse(const quint8* frame, std::size_t len)
+{
+    using Kind = DecodedResponse::Kind;
+    DecodedResponse r;
+    const quint8 control = frame[3];
+    const quint8 address = frame[4];
+    const quint8 function = frame[5];
+    const std::size_t l = lengthField(frame);
+
+    if (control == kControlRead) {
+        switch (function) {
+        case kFuncMaster:
+            switch (address) {
+            case kItemOrderNo:
+                r.kind = Kind::OrderNo;
+                r.text = DecodeFrameText(frame, len);
+                break;
+            case kItemHardwareVer:
+                r.kind = Kind::HardwareVer;
+                r.text = DecodeFrameText(frame, len);
+                break;
+            case kItemFirmwareVer:
+                r.kind = Kind::FirmwareVer;
+                r.text = DecodeFrameText(frame, len);
+                break;
+            case kItemMac: {
+                r.kind = Kind::Mac;
+                QString mac;
+                mac.reserve(17);
+                for (std::size_t i = 0; i < 6; ++i) {
+                    if (i > 0)
+                        mac += QLatin1Char(':');
+                    mac += hexByte(at(frame, len, 6 + i));
+                }
+                r.text = mac;
+                break;
+            }
+            case kItemNetwork:
+                r.kind = Kind::Network;
+                for (std::size_t i = 0; i < r.network.size(); ++i)
+                    r.network[i] = at(frame, len, 6 + i);
+                break;
+            default:
+                break;
+            }
+            break;
+        case kFuncPortFunction:
+            // A block larger than the link's store cannot be kept whole: drop it.
+            if (address == 0x00 && l >= 3 && l - 3 <= kPortFunctionStoreLen) {
+                r.kind = Kind::PortFunctionBlock;
+                r.block = {frame + 6, l - 3};
+            }
+            break;
+        case kFuncIsdu:
+            r.kind = Kind::IsduRead;
+            break;
+        case kFuncDeviceIdentity:
+            r.kind = Kind::Identity;
+            break;
+        default:
+            break;
+        }
+    } else if (control == kControlWrite) {
+        if (function == kFuncMaster && address == kItemRegistration)
+            r.kind = Kind::RegistrationAck;
+        else if (function == kFuncPortFunction && address == 0x00)
+            r.kind = Kind::PortFunctionWriteAck;
+        else if (function == kFuncIsdu)
+            r.kind = Kind::IsduWriteAck;
+    }
+    return r;
+}
+
+bool DecodeIsduRead(const quint8* frame, std::size_t len, IsduReadResult* out)
+{
+    const std::size_t end = dataEnd(frame, len);
+    if (end < 10)
+        return false;
+    const std::size_t n = frame[9];
+    if (10 + n > end)
+        return false;
+    out->index = quint16(frame[6] | (frame[7] << 8));
+    out->subIndex = frame[8];
+    out->len = quint8(n);
+    std::copy(frame + 10, frame + 10 + n, out->data.begin());
+    return true;
+}
+
+IdentityRecord DecodeIdentity(const quint8* frame, std::size_t len)
+{
+    IdentityRecord r;
+    r.port = frame[4];
+    r.state = at(frame, len, 6);
+    r.hasIdentity = r.state == 1 || r.state == 2;
+    if (!r.hasIdentity)
+        return r;
+    r.VendorID = hexByte(at(frame, len, 14)) + hexByte(at(frame, len, 15));
+    // The checksum and end byte are not part of any field.
+    const std::size_t end = dataEnd(frame, len);
+    r.VendorName = textField(frame, end, 23, 64);
+    r.VendorText = textField(frame, end, 87, 64);
+    r.ProductName = textField(frame, end, 151, 64);
+    r.ProductID = textField(frame, end, 215, 64);
+    r.ProductText = textField(frame, end, 279, 64);
+    r.SerialNumber = textField(frame, end, 343, 16);
+    r.HardwareRev = textField(frame, end, 359, 64);
+    r.FirmwareRev = textField(frame, end, 423, 64);
+    r.AppSpecific = textField(frame, end, 487, 32);
+    return r;
+}

@@ -95,22 +95,26 @@ DecodedResponse DecodeResponse(const quint8* frame, std::size_t len)
                 r.text = DecodeFrameText(frame, len);
                 break;
             case kItemMac: {
+                // A short answer leaves zeros, never its checksum or end byte.
+                const std::size_t end = dataEnd(frame, len);
                 r.kind = Kind::Mac;
                 QString mac;
                 mac.reserve(17);
                 for (std::size_t i = 0; i < 6; ++i) {
                     if (i > 0)
                         mac += QLatin1Char(':');
-                    mac += hexByte(at(frame, len, 6 + i));
+                    mac += hexByte(at(frame, end, 6 + i));
                 }
                 r.text = mac;
                 break;
             }
-            case kItemNetwork:
+            case kItemNetwork: {
+                const std::size_t end = dataEnd(frame, len);
                 r.kind = Kind::Network;
                 for (std::size_t i = 0; i < r.network.size(); ++i)
-                    r.network[i] = at(frame, len, 6 + i);
+                    r.network[i] = at(frame, end, 6 + i);
                 break;
+            }
             default:
                 break;
             }

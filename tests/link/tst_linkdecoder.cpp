@@ -1,0 +1,262 @@
+#include "EventRecorder.h"
+#include "link/TcpClient.h"
+#include "link/uProtocoProcessing.h"
+
+#include <QTest>
+
+#include <thread>
+
+namespace {
+
+QByteArray frame(quint8 control, quint8 address, quint8 function, const QByteArray& data)
+{
+    QByteArray f;
+    const int l = 3 + int(data.size());
+    f.append(char(0x68)).append(char(l & 0xFF)).append(char(l >> 8));
+    f.append(char(control)).append(char(address)).append(char(function)).append(data);
+    quint32 sum = 0;
+    for (qsizetype i = 3; i < f.size(); ++i)
+        sum += quint8(f[i]);
+    f.append(char(sum & 0xFF)).append(char(0x16));
+    return f;
+}
+
+void feed(const QByteArray& f)
+{
+    DataReceived(reinterpret_cast<const quint8*>(f.constData()), std::size_t(f.size()));
+}
+
+QByteArray identity(quint8 port, quint8 state, const QByteArray& productId)
+{
+    QByteArray data(513, '\0');
+    data[0] = char(state);
+    data[8] = char(0x0B);
+    data[9] = char(0x7D);
+    data.replace(215 - 6, productId.size(), productId);
+    return frame(1, port, 0xAB, data);
+}
+
+} // namespace
+
+class TestLinkDecoder : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void storesAndNotifies_data();
+    void storesAndNotifies();
+    void badInputLeavesStateAlone();
+    void identityNeedsTheList();
+    void registrationAckEndsTcp();
+    void stopTakesEffectBeforeTheNotification();
+    void staleStopDoesNotCancelANewRequest();
+    void postsToADestroyedWindowAreDropped();
+
+private:
+    EventRecorder* master = nullptr;
+    EventRecorder* slave = nullptr;
+    RetryTimer* masterTimer = nullptr;
+    RetryTimer* slaveTimer = nullptr;
+};
+
+void TestLinkDecoder::init()
+{
+    master = new EventRecorder;
+    slave = new EventRecorder;
+    curMasterHandle.set(master);
+    curSlaveHandle.set(slave);
+    masterTimer = new RetryTimer;
+    slaveTimer = new RetryTimer;
+    masterTimer->registerIn(&curMasterTimer);
+    slaveTimer->registerIn(&curSlaveTimer);
+    masterTimer->start();
+    slaveTimer->start();
+}
+
+void TestLinkDecoder::cleanup()
+{
+    delete master;
+    delete slave;
+    delete masterTimer;
+    delete slaveTimer;
+    FreeSlaveStationInfoList();
+}
+
+void TestLinkDecoder::storesAndNotifies_data()
+{
+    QTest::addColumn<QByteArray>("response");
+    QTest::addColumn<int>("message");
+    QTest::addColumn<bool>("toSlave");
+    QTest::addColumn<quintptr>("wParam");
+    QTest::addColumn<qintptr>("lParam");
+    QTest::addColumn<bool>("stopsTimer");
+    QTest::addColumn<QString>("stored");
+
+    QTest::newRow("order number") << frame(1, 1, 0, "QMPL10") << 0x605 << false << quintptr(0)
+                                  << qintptr(0) << true << "QMPL10";
+    QTest::newRow("hardware") << frame(1, 2, 0, QByteArray("V1.2\0zz", 7)) << 0x602 << false
+                              << quintptr(0) << qintptr(0) << true << "V1.2";
+    QTest::newRow("firmware") << frame(1, 3, 0, "FW 2.0") << 0x603 << false << quintptr(0)
+                              << qintptr(0) << true << "FW 2.0";
+    QTest::newRow("mac does not stop the timer")
+        << frame(1, 0x10, 0, QByteArray::fromHex("001A2B3C4D5E")) << 0x604 << false << quintptr(0)
+        << qintptr(0) << false << "00:1A:2B:3C:4D:5E";
+    QTest::newRow("network") << frame(1, 0x11, 0, QByteArray::fromHex("6400A8C000FFFFFF0100A8C0"))
+                             << 0x601 << false << quintptr(0) << qintptr(0) << false
+                             << "6400a8c000ffffff0100a8c0";
+    QTest::newRow("block of 224") << frame(1, 0, 1, QByteArray(224, '\x93')) << 0x606 << false
+                                  << quintptr(0) << qintptr(224) << true << "93";
+    QTest::newRow("isdu result") << frame(1, 4, 0xA1, QByteArray::fromHex("4100 00 02 0100"))
+                                 << 0x600 << true << quintptr(0x41) << qintptr(0) << true
+                                 << "0100";
+    QTest::newRow("block write ack") << frame(5, 0, 1, {}) << 0x609 << false << quintptr(1)
+                                     << qintptr(1) << false << "";
+    QTest::newRow("isdu write ack") << frame(5, 4, 0xA1, QByteArray::fromHex("400000")) << 0x609
+                                    << true << quintptr(0xA1) << qintptr(0) << true << "";
+}
+
+void TestLinkDecoder::storesAndNotifies()
+{
+    QFETCH(QByteArray, response);
+    QFETCH(int, message);
+    QFETCH(bool, toSlave);
+    QFETCH(quintptr, wParam);
+    QFETCH(qintptr, lParam);
+    QFETCH(bool, stopsTimer);
+    QFETCH(QString, stored);
+
+    feed(response);
+    QCoreApplication::processEvents();
+    EventRecorder* target = toSlave ? slave : master;
+    EventRecorder* other = toSlave ? master : slave;
+    QCOMPARE(target->messages.size(), 1);
+    QCOMPARE(other->messages.size(), 0);
+    QCOMPARE(target->messages[0].type, message);
+    QCOMPARE(target->messages[0].wParam, wParam);
+    QCOMPARE(target->messages[0].lParam, lParam);
+    RetryTimer* timer = toSlave ? slaveTimer : masterTimer;
+    QCOMPARE(timer->isActive(), !stopsTimer);
+
+    std::lock_guard lock(curMasterCS);
+    switch (message) {
+    case 0x605: QCOMPARE(curMasterOrderNo, stored); break;
+    case 0x602: QCOMPARE(curMasterHardwareVer, stored); break;
+    case 0x603: QCOMPARE(curMasterFirmwareVer, stored); break;
+    case 0x604: QCOMPARE(curMasterMac, stored); break;
+    case 0x601:
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(curMasterNetworkBuf), 12).toHex(),
+                 stored.toLatin1());
+        break;
+    case 0x606: QCOMPARE(curMasterPortFunctionBuf[223], quint8(0x93)); break;
+    case 0x600:
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(szReadSingleData), nReadSingleLen).toHex(),
+                 stored.toLatin1());
+        QCOMPARE(nReadSingleIndex, quint16(0x41));
+        break;
+    default: break;
+    }
+}
+
+void TestLinkDecoder::badInputLeavesStateAlone()
+{
+    feed(frame(1, 1, 0, "QMEL10"));
+    feed(frame(1, 2, 0xA1, QByteArray::fromHex("4000 00 02 01"))); // promises 2, carries 1
+    feed(frame(1, 0, 1, QByteArray(257, 'x')));                    // larger than the store
+    QByteArray wrongEnd = frame(1, 1, 0, "QMPL10");
+    wrongEnd.back() = 0x17;
+    feed(wrongEnd);
+    feed(frame(2, 1, 0, "QMPL10")); // unknown control
+    QCoreApplication::processEvents();
+    QCOMPARE(master->messages.size(), 1);
+    QCOMPARE(slave->messages.size(), 0);
+    QVERIFY(slaveTimer->isActive());
+    std::lock_guard lock(curMasterCS);
+    QCOMPARE(curMasterOrderNo, QStringLiteral("QMEL10"));
+}
+
+void TestLinkDecoder::identityNeedsTheList()
+{
+    feed(identity(5, 1, "QS0410"));
+    QCoreApplication::processEvents();
+    QCOMPARE(master->messages.size(), 0);
+    QVERIFY(!masterTimer->isActive()); // the answer still ends the wait
+
+    CreateSlaveStationInfoList();
+    feed(identity(5, 1, "QS0410"));
+    feed(identity(5, 0, "OTHER")); // state 0 keeps the texts
+    feed(identity(9, 1, "QS0410")); // no such port
+    QCoreApplication::processEvents();
+    QCOMPARE(master->messages.size(), 2);
+    QCOMPARE(master->messages[0].wParam, quintptr(1));
+    QCOMPARE(master->messages[0].lParam, qintptr(5));
+    QCOMPARE(master->messages[1].wParam, quintptr(0));
+    TSlaveStationInfo info;
+    QVERIFY(CopySlaveStationInfo(5, &info));
+    QCOMPARE(info.state, 0);
+    QCOMPARE(info.ProductID, QStringLiteral("QS0410"));
+    QCOMPARE(info.VendorID, QStringLiteral("0B7D"));
+}
+
+void TestLinkDecoder::registrationAckEndsTcp()
+{
+    InitSocketServer(LinkPorts{0, 9, 9, 1000});
+    RetryTimer splash;
+    splash.registerIn(&curSplashTimer);
+    splash.start();
+    UsedUDP.store(true);
+    feed(QByteArray::fromHex("68 03 00 05 20 00 25 16"));
+    QCoreApplication::processEvents();
+    QVERIFY(!splash.isActive());
+    QVERIFY(IocpTcpClient1->disableAutoConnect());
+    QVERIFY(UsedUDP.load());
+    QCOMPARE(master->messages.size(), 1);
+    QCOMPARE(master->messages[0].type, 0x608);
+    QCOMPARE(master->messages[0].wParam, quintptr(1));
+    QCOMPARE(master->messages[0].lParam, qintptr(1));
+    UnInitSocketServer();
+    UnInitSocketServer();
+}
+
+void TestLinkDecoder::stopTakesEffectBeforeTheNotification()
+{
+    // The window resends unless the timer is already off when the answer is handled.
+    int ticks = 0;
+    connect(masterTimer, &RetryTimer::timeout, this, [&] { ++ticks; });
+    masterTimer->setInterval(1);
+    bool activeAtNotice = true;
+    master->onMessage = [&](const EventRecorder::Message&) { activeAtNotice = masterTimer->isActive(); };
+    QTest::qWait(5);
+    const int ticksBefore = ticks;
+    std::thread worker([] { feed(frame(1, 1, 0, "QMPL10")); });
+    worker.join();
+    QTest::qWait(20);
+    QCOMPARE(master->messages.size(), 1);
+    QVERIFY(!activeAtNotice);
+    QVERIFY(ticks <= ticksBefore + 1);
+    const int ticksAfter = ticks;
+    QTest::qWait(20);
+    QCOMPARE(ticks, ticksAfter);
+}
+
+void TestLinkDecoder::staleStopDoesNotCancelANewRequest()
+{
+    std::thread worker([] { feed(frame(1, 1, 0, "QMPL10")); });
+    worker.join();
+    masterTimer->start(); // the next request, before the stop event is delivered
+    QCoreApplication::processEvents();
+    QVERIFY(masterTimer->isActive());
+}
+
+void TestLinkDecoder::postsToADestroyedWindowAreDropped()
+{
+    delete master;
+    master = nullptr;
+    QVERIFY(!curMasterHandle.post(0x605, 0, 0));
+    feed(frame(1, 1, 0, "QMPL10"));
+    QCoreApplication::processEvents();
+}
+
+QTEST_GUILESS_MAIN(TestLinkDecoder)
+#include "tst_linkdecoder.moc"

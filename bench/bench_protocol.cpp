@@ -52,7 +52,10 @@ QList<QByteArray> smallResponses()
     };
 }
 
-const quint8* u8(const QByteArray& a) { return reinterpret_cast<const quint8*>(a.constData()); }
+const quint8* u8(const QByteArray& a)
+{
+    return reinterpret_cast<const quint8*>(a.constData());
+}
 
 void BM_BuildEveryRequest(benchmark::State& state)
 {
@@ -180,9 +183,8 @@ void BM_ReassembleMiB(benchmark::State& state)
         std::size_t seen = 0;
         std::size_t pos = 0;
         for (std::size_t n : chunks) {
-            r.feed(stream.data() + pos, n, [&](const quint8* p, std::size_t len) {
-                seen += CheckFrame(p, len) ? 1 : 0;
-            });
+            r.feed(stream.data() + pos, n,
+                   [&](const quint8* p, std::size_t len) { seen += CheckFrame(p, len) ? 1 : 0; });
             pos += n;
         }
         if (seen != frames)

@@ -25,10 +25,9 @@ bool OpenMasterLink(const QHostAddress& master, const QString& masterHost, const
     frames->szUDP.fill(0);
     // No usable adapter leaves the address empty: the registration then carries 0.0.0.0.
     const quint32 ip = ip2Int(localIP);
-    frames->msgLen =
-        MakeReadIPPortFrame(1, ip, IocpUdpServer1->listenPort(), frames->szMsg.data());
-    frames->udpLen = MakeCCLinkUDPFrame(frames->szMsg.data(), quint32(frames->msgLen),
-                                        frames->szUDP.data());
+    frames->msgLen = MakeReadIPPortFrame(1, ip, IocpUdpServer1->listenPort(), frames->szMsg.data());
+    frames->udpLen =
+        MakeCCLinkUDPFrame(frames->szMsg.data(), quint32(frames->msgLen), frames->szUDP.data());
     qCDebug(lcFrames) << "udp >"
                       << QByteArray(reinterpret_cast<const char*>(frames->szMsg.data()),
                                     frames->msgLen)

@@ -37,6 +37,7 @@ bool PostTarget::post(int message, quintptr wParam, qintptr lParam) const
     std::lock_guard lock(m_mutex);
     if (m_target == nullptr)
         return false;
+    std::lock_guard handoff(handoffMutex());
     QCoreApplication::postEvent(m_target, new LinkEvent(message, wParam, lParam));
     return true;
 }

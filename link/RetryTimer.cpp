@@ -1,5 +1,7 @@
 #include "link/RetryTimer.h"
 
+#include "link/CrossThread.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 
@@ -11,6 +13,7 @@ class StopEvent : public QEvent
 {
 public:
     explicit StopEvent(quint64 generation) : QEvent(kStopEvent), m_generation(generation) {}
+    ~StopEvent() override { std::lock_guard lock(handoffMutex()); }
     quint64 generation() const { return m_generation.load(std::memory_order_acquire); }
 
 private:
@@ -53,6 +56,7 @@ void RetryTimer::requestStop()
 {
     const quint64 g = m_generation.load();
     m_stoppedGeneration.store(g);
+    std::lock_guard lock(handoffMutex());
     QCoreApplication::postEvent(this, new StopEvent(g));
 }
 

@@ -37,7 +37,7 @@ std::shared_ptr<TcpConnection> TcpClient::Connect(const QString& host, quint16 p
     QObject::connect(m_thread, &QThread::finished, worker, &QObject::deleteLater);
     connection->attach(worker);
     m_connections.append(connection);
-    QMetaObject::invokeMethod(worker, &TcpConnectionWorker::start, Qt::QueuedConnection);
+    postCall(worker, [worker] { worker->start(); });
     return connection;
 }
 
@@ -58,8 +58,7 @@ void TcpClient::Close()
         if (onWorker)
             worker->shutdown();
         else if (m_thread->isRunning())
-            QMetaObject::invokeMethod(worker, &TcpConnectionWorker::shutdown,
-                                      Qt::BlockingQueuedConnection);
+            blockingCall(worker, [worker] { worker->shutdown(); });
         connection->detach();
     }
     m_connections.clear();

@@ -10,16 +10,16 @@ void TcpConnection::Send(const quint8* buf, std::size_t len)
     if (m_worker == nullptr)
         return;
     m_outgoing.emplace_back(reinterpret_cast<const char*>(buf), qsizetype(len));
-    QMetaObject::invokeMethod(m_worker, &TcpConnectionWorker::flush, Qt::QueuedConnection);
+    TcpConnectionWorker* worker = m_worker;
+    postCall(worker, [worker] { worker->flush(); });
 }
 
 void TcpConnection::Close()
 {
     m_closeRequested.store(true);
     std::lock_guard lock(m_mutex);
-    if (m_worker != nullptr)
-        QMetaObject::invokeMethod(m_worker, &TcpConnectionWorker::dropConnection,
-                                  Qt::QueuedConnection);
+    if (TcpConnectionWorker* worker = m_worker)
+        postCall(worker, [worker] { worker->dropConnection(); });
 }
 
 void TcpConnection::attach(TcpConnectionWorker* worker)

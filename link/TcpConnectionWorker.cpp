@@ -3,6 +3,7 @@
 #include "link/TcpClient.h"
 #include "link/TcpConnection.h"
 
+#include <QNetworkProxy>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -32,12 +33,13 @@ int systemErrorCode(QAbstractSocket::SocketError error)
 TcpConnectionWorker::TcpConnectionWorker(TcpClient* client, TcpConnection* connection,
                                          bool autoReConnect)
     : m_client(client), m_connection(connection), m_autoReConnect(autoReConnect)
-{
-}
+{}
 
 void TcpConnectionWorker::start()
 {
     m_socket = new QTcpSocket(this);
+    // A master sits on the local segment: never ask the system for a proxy.
+    m_socket->setProxy(QNetworkProxy::NoProxy);
     m_retry = new QTimer(this);
     m_retry->setSingleShot(true);
     m_timeout = new QTimer(this);
@@ -46,7 +48,11 @@ void TcpConnectionWorker::start()
     connect(m_socket, &QTcpSocket::errorOccurred, this, &TcpConnectionWorker::onError);
     connect(m_socket, &QTcpSocket::disconnected, this, &TcpConnectionWorker::onDisconnected);
     connect(m_socket, &QTcpSocket::readyRead, this, &TcpConnectionWorker::readPending);
-    connect(m_retry, &QTimer::timeout, this, &TcpConnectionWorker::attempt);
+    connect(m_retry, &QTimer::timeout, this, [this] {
+        // Auto-connection may have been switched off while the retry was pending.
+        if (!m_client->disableAutoConnect())
+            attempt();
+    });
     connect(m_timeout, &QTimer::timeout, this, &TcpConnectionWorker::onTimeout);
     attempt();
 }
@@ -59,7 +65,9 @@ void TcpConnectionWorker::attempt()
     m_socket->abort();
     m_attempting = true;
     m_timeout->start(m_client->connectTimeout());
-    m_socket->connectToHost(m_connection->host(), m_connection->port());
+    // A private copy: the socket keeps the name on this thread while other threads hold theirs.
+    const QString& host = m_connection->host();
+    m_socket->connectToHost(QString(host.constData(), host.size()), m_connection->port());
 }
 
 void TcpConnectionWorker::onConnected()
@@ -107,7 +115,8 @@ void TcpConnectionWorker::readPending()
 {
     // Small reads keep every chunk well inside what the stream handler accepts.
     while (!m_shutdown && !m_connection->closeRequested() && m_socket->bytesAvailable() > 0) {
-        const qint64 n = m_socket->read(reinterpret_cast<char*>(m_buf.data()), qint64(m_buf.size()));
+        const qint64 n =
+            m_socket->read(reinterpret_cast<char*>(m_buf.data()), qint64(m_buf.size()));
         if (n <= 0)
             break;
         if (m_client->handlers().data)

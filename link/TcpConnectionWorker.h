@@ -1,7 +1,7 @@
 #pragma once
 
+#include "link/CrossThread.h"
 #include <QAbstractSocket>
-#include <QObject>
 
 #include <array>
 
@@ -12,7 +12,7 @@ class TcpConnection;
 
 // Lives on the TCP client's worker thread and drives one connection: attempts, time-outs,
 // reconnection, reading and writing.
-class TcpConnectionWorker : public QObject
+class TcpConnectionWorker : public ThreadedObject
 {
     Q_OBJECT
 public:

@@ -1,10 +1,14 @@
 #include "link/UdpSendSocket.h"
 
+#include <QNetworkProxy>
 #include <QUdpSocket>
 
 UdpSendSocket::UdpSendSocket(quint16 remotePort) : m_remotePort(remotePort) {}
 
-UdpSendSocket::~UdpSendSocket() { Close(); }
+UdpSendSocket::~UdpSendSocket()
+{
+    Close();
+}
 
 bool UdpSendSocket::open(const QHostAddress& remoteHost, QString* error)
 {
@@ -15,6 +19,7 @@ bool UdpSendSocket::open(const QHostAddress& remoteHost, QString* error)
     }
     if (m_socket == nullptr) {
         m_socket = new QUdpSocket;
+        m_socket->setProxy(QNetworkProxy::NoProxy);
         if (!m_socket->bind(QHostAddress::AnyIPv4, 0)) {
             if (error != nullptr)
                 *error = m_socket->errorString();
@@ -28,7 +33,10 @@ bool UdpSendSocket::open(const QHostAddress& remoteHost, QString* error)
     return true;
 }
 
-bool UdpSendSocket::isActive() const { return m_socket != nullptr; }
+bool UdpSendSocket::isActive() const
+{
+    return m_socket != nullptr;
+}
 
 bool UdpSendSocket::SendBuffer(const quint8* buf, std::size_t len, QString* error)
 {
@@ -38,8 +46,8 @@ bool UdpSendSocket::SendBuffer(const quint8* buf, std::size_t len, QString* erro
         return false;
     }
     const QHostAddress to = remoteAddress();
-    if (m_socket->writeDatagram(reinterpret_cast<const char*>(buf), qint64(len), to,
-                                m_remotePort) < 0) {
+    if (m_socket->writeDatagram(reinterpret_cast<const char*>(buf), qint64(len), to, m_remotePort) <
+        0) {
         if (error != nullptr)
             *error = m_socket->errorString();
         return false;

@@ -2,6 +2,7 @@
 
 #include "link/UdpServerWorker.h"
 
+#include <QNetworkProxy>
 #include <QThread>
 #include <QUdpSocket>
 
@@ -10,6 +11,7 @@ UdpServerWorker::UdpServerWorker(UdpServer::Handler handler) : m_handler(std::mo
 bool UdpServerWorker::bindPort(quint16 port, QString* error, quint16* boundPort)
 {
     m_socket = new QUdpSocket(this);
+    m_socket->setProxy(QNetworkProxy::NoProxy);
     // Shared so that a simulated master bound to its own loopback address can use the same port.
     if (!m_socket->bind(QHostAddress::AnyIPv4, port,
                         QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
@@ -33,8 +35,8 @@ void UdpServerWorker::readPending()
 {
     while (m_socket != nullptr && m_socket->hasPendingDatagrams()) {
         QHostAddress from;
-        const qint64 n =
-            m_socket->readDatagram(reinterpret_cast<char*>(m_buf.data()), qint64(m_buf.size()), &from);
+        const qint64 n = m_socket->readDatagram(reinterpret_cast<char*>(m_buf.data()),
+                                                qint64(m_buf.size()), &from);
         if (n < 0)
             break;
         m_handler(from, m_buf.data(), std::size_t(n));
@@ -43,10 +45,12 @@ void UdpServerWorker::readPending()
 
 UdpServer::UdpServer(quint16 listenPort, Handler handler)
     : m_requestedPort(listenPort), m_handler(std::move(handler))
-{
-}
+{}
 
-UdpServer::~UdpServer() { Close(); }
+UdpServer::~UdpServer()
+{
+    Close();
+}
 
 bool UdpServer::setActive(QString* error)
 {
@@ -62,9 +66,7 @@ bool UdpServer::setActive(QString* error)
     bool ok = false;
     QString text;
     quint16 bound = 0;
-    QMetaObject::invokeMethod(
-        m_worker, [&] { ok = m_worker->bindPort(m_requestedPort, &text, &bound); },
-        Qt::BlockingQueuedConnection);
+    blockingCall(m_worker, [&] { ok = m_worker->bindPort(m_requestedPort, &text, &bound); });
     if (!ok) {
         Close();
         if (error != nullptr)
@@ -75,9 +77,15 @@ bool UdpServer::setActive(QString* error)
     return true;
 }
 
-bool UdpServer::isActive() const { return m_thread != nullptr; }
+bool UdpServer::isActive() const
+{
+    return m_thread != nullptr;
+}
 
-quint16 UdpServer::listenPort() const { return m_boundPort != 0 ? m_boundPort : m_requestedPort; }
+quint16 UdpServer::listenPort() const
+{
+    return m_boundPort != 0 ? m_boundPort : m_requestedPort;
+}
 
 void UdpServer::Close()
 {
@@ -88,7 +96,8 @@ void UdpServer::Close()
         m_thread->quit();
         return;
     }
-    QMetaObject::invokeMethod(m_worker, &UdpServerWorker::closeSocket, Qt::BlockingQueuedConnection);
+    UdpServerWorker* worker = m_worker;
+    blockingCall(worker, [worker] { worker->closeSocket(); });
     m_thread->quit();
     m_thread->wait();
     delete m_thread;

@@ -2,20 +2,20 @@
 
 #include "link/UdpServer.h"
 
-#include <QObject>
+#include "link/CrossThread.h"
 
 #include <array>
 
 class QUdpSocket;
 
 // Lives on the UDP server's worker thread and owns its socket.
-class UdpServerWorker : public QObject
+class UdpServerWorker : public ThreadedObject
 {
     Q_OBJECT
 public:
     explicit UdpServerWorker(UdpServer::Handler handler);
 
-public Q_SLOTS:
+public:
     bool bindPort(quint16 port, QString* error, quint16* boundPort);
     void closeSocket();
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/CrossThread.h"
+
 #include <QEvent>
 
 #include <atomic>
@@ -26,6 +28,7 @@ public:
     LinkEvent(int message, quintptr wParam, qintptr lParam)
         : QEvent(QEvent::Type(message)), m_wParam(wParam), m_lParam(lParam)
     {}
+    ~LinkEvent() override { std::lock_guard lock(handoffMutex()); }
 
     // Written on a receive thread, read on the GUI thread: atomics make the hand-over visible
     // to the race checker, which cannot see inside the toolkit's event queue.

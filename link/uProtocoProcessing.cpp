@@ -93,10 +93,10 @@ void InitSocketServer(const LinkPorts& ports)
 {
     nRetryConnect.store(0);
     curLinkPorts = ports;
-    IocpUdpServer1 = new UdpServer(ports.udpListenPort,
-                                   [](const QHostAddress& from, const quint8* buf, std::size_t len) {
-                                       MyEventHandler.IocpUdpServer1DataReceived(from, buf, len);
-                                   });
+    IocpUdpServer1 = new UdpServer(
+        ports.udpListenPort, [](const QHostAddress& from, const quint8* buf, std::size_t len) {
+            MyEventHandler.IocpUdpServer1DataReceived(from, buf, len);
+        });
     IocpUdpSocket1 = new UdpSendSocket(ports.udpRemotePort);
     TcpClient::Handlers handlers;
     handlers.connected = [](TcpConnection& c) { MyEventHandler.IocpTcpClient1ContextConnected(c); };
@@ -196,7 +196,10 @@ void TMyEventHandler::IocpTcpClient1ContextError(TcpConnection& /*Context*/, int
         IocpTcpClient1->setDisableAutoConnect(true);
 }
 
-StreamReassembler& TMyEventHandler::tcpBuffer() { return szTcpBuf; }
+StreamReassembler& TMyEventHandler::tcpBuffer()
+{
+    return szTcpBuf;
+}
 
 void DataReceived(const quint8* buf, std::size_t len)
 {

@@ -10,7 +10,10 @@ inline quint8 at(const quint8* frame, std::size_t len, std::size_t i)
     return i < len ? frame[i] : quint8(0);
 }
 
-inline std::size_t lengthField(const quint8* frame) { return frame[1] | (std::size_t(frame[2]) << 8); }
+inline std::size_t lengthField(const quint8* frame)
+{
+    return frame[1] | (std::size_t(frame[2]) << 8);
+}
 
 // Data field bounds: offsets 6 .. 6 + (L - 3), clipped to the frame.
 inline std::size_t dataEnd(const quint8* frame, std::size_t len)
@@ -26,9 +29,9 @@ QString textField(const quint8* frame, std::size_t len, std::size_t offset, std:
     while (n < width && offset + n < len && frame[offset + n] != 0)
         ++n;
     // Device texts come in the master's single-byte code page.
-    return offset < len ? QString::fromLatin1(reinterpret_cast<const char*>(frame + offset),
-                                              qsizetype(n))
-                        : QString();
+    return offset < len
+               ? QString::fromLatin1(reinterpret_cast<const char*>(frame + offset), qsizetype(n))
+               : QString();
 }
 
 QString hexByte(quint8 b)

@@ -9,7 +9,7 @@
 // Checks and decodes the master's responses. Pure: bytes in, decoded value out. What a
 // response means for the link state and the windows is decided in link/.
 
-inline constexpr std::size_t kMaxFrameLen = 4095;        // frames are accepted below 4096 bytes
+inline constexpr std::size_t kMaxFrameLen = 4095;         // frames are accepted below 4096 bytes
 inline constexpr std::size_t kPortFunctionStoreLen = 256; // the link's block store
 inline constexpr std::size_t kIdentityFrameLen = 521;
 
@@ -52,7 +52,8 @@ struct IsduReadResult
 
 struct DecodedResponse
 {
-    enum class Kind {
+    enum class Kind
+    {
         Ignored,
         OrderNo,
         HardwareVer,
@@ -67,9 +68,9 @@ struct DecodedResponse
         IsduWriteAck,
     };
     Kind kind = Kind::Ignored;
-    QString text;                   // OrderNo, HardwareVer, FirmwareVer, Mac
+    QString text;                     // OrderNo, HardwareVer, FirmwareVer, Mac
     std::array<quint8, 12> network{}; // Network
-    ByteView block;                 // PortFunctionBlock: points into the decoded frame
+    ByteView block;                   // PortFunctionBlock: points into the decoded frame
 };
 
 // Decodes a frame that passed CheckFrame. Kinds that carry large payloads are decoded by the

@@ -15,11 +15,14 @@ public:
     static constexpr std::size_t kCapacity = 2048;
     static constexpr std::size_t kMaxChunk = 4095; // larger chunks are ignored
 
-    enum class Result { Ok, CloseConnection };
+    enum class Result
+    {
+        Ok,
+        CloseConnection
+    };
 
     // Calls onFrame(const quint8*, std::size_t) for every complete frame, in order.
-    template <typename OnFrame>
-    Result feed(const quint8* chunk, std::size_t len, OnFrame&& onFrame)
+    template <typename OnFrame> Result feed(const quint8* chunk, std::size_t len, OnFrame&& onFrame)
     {
         if (len > kMaxChunk)
             return Result::Ok;
@@ -48,8 +51,7 @@ public:
     const quint8* data() const { return m_buf.data(); }
 
 private:
-    template <typename OnFrame>
-    bool drain(OnFrame& onFrame)
+    template <typename OnFrame> bool drain(OnFrame& onFrame)
     {
         std::size_t pos = 0;
         bool ok = true;

@@ -52,11 +52,26 @@ quint8 FrameChecksum(const quint8* p, quint32 len)
     return quint8(sum & 0xFF);
 }
 
-int MakeReadOrderNoFrame(quint8* buf) { return makeRead(buf, kItemOrderNo, kFuncMaster); }
-int MakeReadHardwareVerFrame(quint8* buf) { return makeRead(buf, kItemHardwareVer, kFuncMaster); }
-int MakeReadFirmwareVerFrame(quint8* buf) { return makeRead(buf, kItemFirmwareVer, kFuncMaster); }
-int MakeReadMACFrame(quint8* buf) { return makeRead(buf, kItemMac, kFuncMaster); }
-int MakeReadNetworkFrame(quint8* buf) { return makeRead(buf, kItemNetwork, kFuncMaster); }
+int MakeReadOrderNoFrame(quint8* buf)
+{
+    return makeRead(buf, kItemOrderNo, kFuncMaster);
+}
+int MakeReadHardwareVerFrame(quint8* buf)
+{
+    return makeRead(buf, kItemHardwareVer, kFuncMaster);
+}
+int MakeReadFirmwareVerFrame(quint8* buf)
+{
+    return makeRead(buf, kItemFirmwareVer, kFuncMaster);
+}
+int MakeReadMACFrame(quint8* buf)
+{
+    return makeRead(buf, kItemMac, kFuncMaster);
+}
+int MakeReadNetworkFrame(quint8* buf)
+{
+    return makeRead(buf, kItemNetwork, kFuncMaster);
+}
 
 int MakeReadPortFunctionParametersFrame(quint8* buf)
 {
@@ -133,7 +148,10 @@ int MakeCCLinkUDPFrame(const quint8* Msg, quint32 MsgLen, quint8* buf)
     return int(MsgLen) + kSlmpHeaderLen;
 }
 
-quint16 Swap16(quint16 Value) { return quint16((Value >> 8) | (Value << 8)); }
+quint16 Swap16(quint16 Value)
+{
+    return quint16((Value >> 8) | (Value << 8));
+}
 
 quint32 Swap32(quint32 Value)
 {

@@ -21,7 +21,10 @@ echo "== ThreadSanitizer: build (link tests)"
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs"
 echo "== ThreadSanitizer: tests"
-# Qt's own libraries are not instrumented; see scripts/tsan.supp.
-setarch "$(uname -m)" -R ctest --preset tsan -j "$jobs"
+# Qt's own libraries are not instrumented; see scripts/tsan.supp. Address-space randomisation
+# is turned off where allowed, since some kernels randomise beyond what the checker maps.
+norandom=()
+setarch "$(uname -m)" -R true 2>/dev/null && norandom=(setarch "$(uname -m)" -R)
+"${norandom[@]}" ctest --preset tsan -j "$jobs"
 
 echo "All tests passed."

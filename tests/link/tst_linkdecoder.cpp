@@ -109,10 +109,9 @@ void TestLinkDecoder::storesAndNotifies_data()
     QTest::newRow("block of 224") << frame(1, 0, 1, QByteArray(224, '\x93')) << 0x606 << false
                                   << quintptr(0) << qintptr(224) << true << "93";
     QTest::newRow("isdu result") << frame(1, 4, 0xA1, QByteArray::fromHex("4100 00 02 0100"))
-                                 << 0x600 << true << quintptr(0x41) << qintptr(0) << true
-                                 << "0100";
-    QTest::newRow("block write ack") << frame(5, 0, 1, {}) << 0x609 << false << quintptr(1)
-                                     << qintptr(1) << false << "";
+                                 << 0x600 << true << quintptr(0x41) << qintptr(0) << true << "0100";
+    QTest::newRow("block write ack")
+        << frame(5, 0, 1, {}) << 0x609 << false << quintptr(1) << qintptr(1) << false << "";
     QTest::newRow("isdu write ack") << frame(5, 4, 0xA1, QByteArray::fromHex("400000")) << 0x609
                                     << true << quintptr(0xA1) << qintptr(0) << true << "";
 }
@@ -141,21 +140,33 @@ void TestLinkDecoder::storesAndNotifies()
 
     std::lock_guard lock(curMasterCS);
     switch (message) {
-    case 0x605: QCOMPARE(curMasterOrderNo, stored); break;
-    case 0x602: QCOMPARE(curMasterHardwareVer, stored); break;
-    case 0x603: QCOMPARE(curMasterFirmwareVer, stored); break;
-    case 0x604: QCOMPARE(curMasterMac, stored); break;
+    case 0x605:
+        QCOMPARE(curMasterOrderNo, stored);
+        break;
+    case 0x602:
+        QCOMPARE(curMasterHardwareVer, stored);
+        break;
+    case 0x603:
+        QCOMPARE(curMasterFirmwareVer, stored);
+        break;
+    case 0x604:
+        QCOMPARE(curMasterMac, stored);
+        break;
     case 0x601:
         QCOMPARE(QByteArray(reinterpret_cast<const char*>(curMasterNetworkBuf), 12).toHex(),
                  stored.toLatin1());
         break;
-    case 0x606: QCOMPARE(curMasterPortFunctionBuf[223], quint8(0x93)); break;
+    case 0x606:
+        QCOMPARE(curMasterPortFunctionBuf[223], quint8(0x93));
+        break;
     case 0x600:
-        QCOMPARE(QByteArray(reinterpret_cast<const char*>(szReadSingleData), nReadSingleLen).toHex(),
-                 stored.toLatin1());
+        QCOMPARE(
+            QByteArray(reinterpret_cast<const char*>(szReadSingleData), nReadSingleLen).toHex(),
+            stored.toLatin1());
         QCOMPARE(nReadSingleIndex, quint16(0x41));
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -185,7 +196,7 @@ void TestLinkDecoder::identityNeedsTheList()
 
     CreateSlaveStationInfoList();
     feed(identity(5, 1, "QS0410"));
-    feed(identity(5, 0, "OTHER")); // state 0 keeps the texts
+    feed(identity(5, 0, "OTHER"));  // state 0 keeps the texts
     feed(identity(9, 1, "QS0410")); // no such port
     QCoreApplication::processEvents();
     QCOMPARE(master->messages.size(), 2);
@@ -226,7 +237,9 @@ void TestLinkDecoder::stopTakesEffectBeforeTheNotification()
     connect(masterTimer, &RetryTimer::timeout, this, [&] { ++ticks; });
     masterTimer->setInterval(1);
     bool activeAtNotice = true;
-    master->onMessage = [&](const EventRecorder::Message&) { activeAtNotice = masterTimer->isActive(); };
+    master->onMessage = [&](const EventRecorder::Message&) {
+        activeAtNotice = masterTimer->isActive();
+    };
     QTest::qWait(5);
     const int ticksBefore = ticks;
     std::thread worker([] { feed(frame(1, 1, 0, "QMPL10")); });

@@ -4,7 +4,10 @@
 
 namespace {
 
-const quint8* bytes(const QByteArray& a) { return reinterpret_cast<const quint8*>(a.constData()); }
+const quint8* bytes(const QByteArray& a)
+{
+    return reinterpret_cast<const quint8*>(a.constData());
+}
 
 // A response frame around the given data field; checksum computed unless told.
 QByteArray frame(quint8 control, quint8 address, quint8 function, const QByteArray& data,
@@ -97,7 +100,8 @@ void TestResponseDecoder::frameCheck_data()
         << QByteArray::fromHex("68 03 00 01 01 00 99 16") << true;
     QTest::newRow("wrong start") << QByteArray::fromHex("69 03 00 01 01 00 02 16") << false;
     QTest::newRow("wrong end") << QByteArray::fromHex("68 03 00 01 01 00 02 17") << false;
-    QTest::newRow("length field too small") << QByteArray::fromHex("68 02 00 01 01 00 02 16") << false;
+    QTest::newRow("length field too small")
+        << QByteArray::fromHex("68 02 00 01 01 00 02 16") << false;
     QTest::newRow("too short") << QByteArray::fromHex("68 00 00 16 16") << false;
     QTest::newRow("4096 bytes") << frame(1, 1, 0, QByteArray(4088, 'x')) << false;
     QTest::newRow("4095 bytes") << frame(1, 1, 0, QByteArray(4087, 'x')) << true;
@@ -124,10 +128,10 @@ void TestResponseDecoder::kinds_data()
     QTest::newRow("firmware empty") << frame(1, 3, 0, {}) << int(Kind::FirmwareVer) << "";
     QTest::newRow("firmware zero first")
         << frame(1, 3, 0, QByteArray("\0A", 2)) << int(Kind::FirmwareVer) << "";
-    QTest::newRow("latin-1 text")
-        << frame(1, 1, 0, QByteArray("\xE9t\xE9", 3)) << int(Kind::OrderNo) << QString::fromLatin1("\xE9t\xE9");
-    QTest::newRow("mac") << frame(1, 0x10, 0, QByteArray::fromHex("001A2B3C4D5E"))
-                         << int(Kind::Mac) << "00:1A:2B:3C:4D:5E";
+    QTest::newRow("latin-1 text") << frame(1, 1, 0, QByteArray("\xE9t\xE9", 3))
+                                  << int(Kind::OrderNo) << QString::fromLatin1("\xE9t\xE9");
+    QTest::newRow("mac") << frame(1, 0x10, 0, QByteArray::fromHex("001A2B3C4D5E")) << int(Kind::Mac)
+                         << "00:1A:2B:3C:4D:5E";
     QTest::newRow("short mac reads zeros")
         << frame(1, 0x10, 0, QByteArray::fromHex("AB")) << int(Kind::Mac) << "AB:00:00:00:00:00";
     QTest::newRow("unknown item") << frame(1, 0x12, 0, "x") << int(Kind::Ignored) << "";
@@ -138,7 +142,8 @@ void TestResponseDecoder::kinds_data()
     QTest::newRow("network write ack ignored")
         << QByteArray::fromHex("68 03 00 05 11 00 16 16") << int(Kind::Ignored) << "";
     QTest::newRow("block write ack") << frame(5, 0, 1, {}) << int(Kind::PortFunctionWriteAck) << "";
-    QTest::newRow("isdu write ack") << frame(5, 3, 0xA1, "\x40\x00\x00") << int(Kind::IsduWriteAck) << "";
+    QTest::newRow("isdu write ack")
+        << frame(5, 3, 0xA1, "\x40\x00\x00") << int(Kind::IsduWriteAck) << "";
     QTest::newRow("unknown control") << frame(2, 1, 0, "QMPL10") << int(Kind::Ignored) << "";
 }
 
@@ -188,18 +193,19 @@ void TestResponseDecoder::isdu_data()
     QTest::addColumn<QByteArray>("data");
     QTest::newRow("two bytes") << frame(1, 2, 0xA1, QByteArray::fromHex("41 00 00 02 01 00"))
                                << true << 0x41 << 0 << QByteArray::fromHex("0100");
-    QTest::newRow("empty result") << frame(1, 2, 0xA1, QByteArray::fromHex("10 00 00 00"))
-                                  << true << 0x10 << 0 << QByteArray();
-    QTest::newRow("high index") << frame(1, 7, 0xA1, QByteArray::fromHex("FF FF 05 01 AA"))
-                                << true << 0xFFFF << 5 << QByteArray::fromHex("AA");
+    QTest::newRow("empty result") << frame(1, 2, 0xA1, QByteArray::fromHex("10 00 00 00")) << true
+                                  << 0x10 << 0 << QByteArray();
+    QTest::newRow("high index") << frame(1, 7, 0xA1, QByteArray::fromHex("FF FF 05 01 AA")) << true
+                                << 0xFFFF << 5 << QByteArray::fromHex("AA");
     QTest::newRow("promises more than it carries")
         << frame(1, 2, 0xA1, QByteArray::fromHex("40 00 00 05 01 02")) << false << 0 << 0
         << QByteArray();
-    QTest::newRow("no header") << frame(1, 2, 0xA1, QByteArray::fromHex("40 00")) << false << 0
-                               << 0 << QByteArray();
-    QTest::newRow("255 bytes")
-        << frame(1, 0, 0xA1, QByteArray::fromHex("40 00 00 FF") + QByteArray(255, '\x11')) << true
-        << 0x40 << 0 << QByteArray(255, '\x11');
+    QTest::newRow("no header") << frame(1, 2, 0xA1, QByteArray::fromHex("40 00")) << false << 0 << 0
+                               << QByteArray();
+    QTest::newRow("255 bytes") << frame(1, 0, 0xA1,
+                                        QByteArray::fromHex("40 00 00 FF") +
+                                            QByteArray(255, '\x11'))
+                               << true << 0x40 << 0 << QByteArray(255, '\x11');
 }
 
 void TestResponseDecoder::isdu()
@@ -245,7 +251,8 @@ void TestResponseDecoder::identity()
     QVERIFY(e.ProductID.isEmpty());
 
     // A short frame never reads its checksum or end byte into a text.
-    const QByteArray shortFrame = frame(1, 1, 0xAB, QByteArray::fromHex("01") + QByteArray(20, 'A'));
+    const QByteArray shortFrame =
+        frame(1, 1, 0xAB, QByteArray::fromHex("01") + QByteArray(20, 'A'));
     const IdentityRecord s = DecodeIdentity(bytes(shortFrame), std::size_t(shortFrame.size()));
     QVERIFY(s.hasIdentity);
     QCOMPARE(s.VendorName, QStringLiteral("AAAA")); // data ends at offset 26

@@ -49,11 +49,13 @@ void TestStreamReassembler::chunking_data()
     const QByteArray a = frameOf(6, 'a');
     const QByteArray b = frameOf(513, 'b');
     QTest::newRow("two frames in one chunk") << QList<QByteArray>{a + b} << 2 << 0;
-    QTest::newRow("one frame over two chunks") << QList<QByteArray>{b.left(100), b.mid(100)} << 1 << 0;
+    QTest::newRow("one frame over two chunks")
+        << QList<QByteArray>{b.left(100), b.mid(100)} << 1 << 0;
     QTest::newRow("middle of a frame is appended")
         << QList<QByteArray>{a.left(7), a.mid(7), b.left(3)} << 1 << 3;
     QTest::newRow("byte by byte") << QList<QByteArray>{} << 0 << 0;
-    QTest::newRow("fewer than six bytes wait") << QList<QByteArray>{QByteArray("\x69\x00", 2)} << 0 << 2;
+    QTest::newRow("fewer than six bytes wait")
+        << QList<QByteArray>{QByteArray("\x69\x00", 2)} << 0 << 2;
 }
 
 void TestStreamReassembler::chunking()
@@ -79,7 +81,8 @@ void TestStreamReassembler::chunking()
 void TestStreamReassembler::outOfStep()
 {
     Feed f;
-    QCOMPARE(f.push(QByteArray("garbage") + frameOf(1, 'a')), StreamReassembler::Result::CloseConnection);
+    QCOMPARE(f.push(QByteArray("garbage") + frameOf(1, 'a')),
+             StreamReassembler::Result::CloseConnection);
     QCOMPARE(f.frames.size(), 0);
     QCOMPARE(int(f.r.size()), 0);
     // After the close a fresh stream decodes again.

@@ -35,48 +35,71 @@ void TestUProtocol::builders_data()
     row("mac", MakeReadMACFrame, "68 03 00 01 10 00 11 16");
     row("network", MakeReadNetworkFrame, "68 03 00 01 11 00 12 16");
     row("block", MakeReadPortFunctionParametersFrame, "68 03 00 01 00 01 02 16");
-    row("identity port 0", [](quint8* b) { return MakeReadSlaveStationInfoFrame(b, 0); },
+    row(
+        "identity port 0", [](quint8* b) { return MakeReadSlaveStationInfoFrame(b, 0); },
         "68 03 00 01 00 AB AC 16");
-    row("identity port 3", [](quint8* b) { return MakeReadSlaveStationInfoFrame(b, 3); },
+    row(
+        "identity port 3", [](quint8* b) { return MakeReadSlaveStationInfoFrame(b, 3); },
         "68 03 00 01 03 AB AF 16");
-    row("identity port 6", [](quint8* b) { return MakeReadSlaveStationInfoFrame(b, 6); },
+    row(
+        "identity port 6", [](quint8* b) { return MakeReadSlaveStationInfoFrame(b, 6); },
         "68 03 00 01 06 AB B2 16");
-    row("identity port 7", [](quint8* b) { return MakeReadSlaveStationInfoFrame(b, 7); },
+    row(
+        "identity port 7", [](quint8* b) { return MakeReadSlaveStationInfoFrame(b, 7); },
         "68 03 00 01 07 AB B3 16");
-    row("isdu read 0x10 port 2", [](quint8* b) { return MakeReadSingleFrame(b, 2, 0x10, 0); },
+    row(
+        "isdu read 0x10 port 2", [](quint8* b) { return MakeReadSingleFrame(b, 2, 0x10, 0); },
         "68 06 00 01 02 A1 10 00 00 B4 16");
-    row("isdu read checksum wraps",
+    row(
+        "isdu read checksum wraps",
         [](quint8* b) { return MakeReadSingleFrame(b, 7, 0xFFFF, 0xFF); },
         "68 06 00 01 07 A1 FF FF FF A6 16");
-    row("isdu read cuts index and subindex",
+    row(
+        "isdu read cuts index and subindex",
         [](quint8* b) { return MakeReadSingleFrame(b, 7, 0x1FFFF, 0x1FF); },
         "68 06 00 01 07 A1 FF FF FF A6 16");
-    row("isdu write two bytes", [](quint8* b) {
-        const quint8 d[] = {0x12, 0x34};
-        return MakeWriteSingleFrame(b, 1, 64, 0, d, 2);
-    }, "68 09 00 05 01 A1 40 00 00 02 12 34 2F 16");
-    row("isdu write no data",
+    row(
+        "isdu write two bytes",
+        [](quint8* b) {
+            const quint8 d[] = {0x12, 0x34};
+            return MakeWriteSingleFrame(b, 1, 64, 0, d, 2);
+        },
+        "68 09 00 05 01 A1 40 00 00 02 12 34 2F 16");
+    row(
+        "isdu write no data",
         [](quint8* b) { return MakeWriteSingleFrame(b, 3, 64, 0, nullptr, 0); },
         "68 07 00 05 03 A1 40 00 00 00 E9 16");
-    row("network write", [](quint8* b) {
-        return MakeWriteNetworkFrame(b, 0xC0A80064, 0xFFFFFF00, 0xC0A80001);
-    }, "68 0F 00 05 11 00 64 00 A8 C0 00 FF FF FF 01 00 A8 C0 48 16");
-    row("mac write", [](quint8* b) {
-        const quint8 mac[] = {1, 2, 3, 4, 5, 6};
-        return MakeWriteMACFrame(b, mac);
-    }, "68 09 00 05 10 00 01 02 03 04 05 06 2A 16");
-    row("registration", [](quint8* b) { return MakeReadIPPortFrame(1, 0xC0A8000A, 20000, b); },
+    row(
+        "network write",
+        [](quint8* b) { return MakeWriteNetworkFrame(b, 0xC0A80064, 0xFFFFFF00, 0xC0A80001); },
+        "68 0F 00 05 11 00 64 00 A8 C0 00 FF FF FF 01 00 A8 C0 48 16");
+    row(
+        "mac write",
+        [](quint8* b) {
+            const quint8 mac[] = {1, 2, 3, 4, 5, 6};
+            return MakeWriteMACFrame(b, mac);
+        },
+        "68 09 00 05 10 00 01 02 03 04 05 06 2A 16");
+    row(
+        "registration", [](quint8* b) { return MakeReadIPPortFrame(1, 0xC0A8000A, 20000, b); },
         "68 0A 00 05 20 00 01 0A 00 A8 C0 20 4E 06 16");
-    row("order number in envelope", [](quint8* b) {
-        quint8 frame[8];
-        const int n = MakeReadOrderNoFrame(frame);
-        return MakeCCLinkUDPFrame(frame, quint32(n), b);
-    }, "50 00 00 FF FF 03 00 0E 00 00 00 01 04 01 00 68 03 00 01 01 00 02 16");
-    row("registration in envelope", [](quint8* b) {
-        quint8 frame[15];
-        const int n = MakeReadIPPortFrame(1, 0xC0A8000A, 20000, frame);
-        return MakeCCLinkUDPFrame(frame, quint32(n), b);
-    }, "50 00 00 FF FF 03 00 15 00 00 00 01 04 01 00 68 0A 00 05 20 00 01 0A 00 A8 C0 20 4E 06 16");
+    row(
+        "order number in envelope",
+        [](quint8* b) {
+            quint8 frame[8];
+            const int n = MakeReadOrderNoFrame(frame);
+            return MakeCCLinkUDPFrame(frame, quint32(n), b);
+        },
+        "50 00 00 FF FF 03 00 0E 00 00 00 01 04 01 00 68 03 00 01 01 00 02 16");
+    row(
+        "registration in envelope",
+        [](quint8* b) {
+            quint8 frame[15];
+            const int n = MakeReadIPPortFrame(1, 0xC0A8000A, 20000, frame);
+            return MakeCCLinkUDPFrame(frame, quint32(n), b);
+        },
+        "50 00 00 FF FF 03 00 15 00 00 00 01 04 01 00 68 0A 00 05 20 00 01 0A 00 A8 C0 20 4E 06 "
+        "16");
 }
 
 void TestUProtocol::builders()
@@ -87,8 +110,7 @@ void TestUProtocol::builders()
     std::array<quint8, 64> buf;
     buf.fill(0xEE);
     const int n = build(buf.data());
-    QCOMPARE(QByteArray(reinterpret_cast<const char*>(buf.data()), n).toHex(' '),
-             frame.toHex(' '));
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(buf.data()), n).toHex(' '), frame.toHex(' '));
     for (std::size_t i = std::size_t(n); i < buf.size(); ++i)
         QCOMPARE(buf[i], quint8(0xEE));
 }

@@ -2,6 +2,7 @@
 
 #include "Painting.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -85,9 +86,8 @@ void drawStatusLeds(QPainter& p, const MasterArt& m)
         const bool error = m.statusLeds[i] == QLatin1String("BF") ||
                            m.statusLeds[i] == QLatin1String("SF") ||
                            m.statusLeds[i] == QLatin1String("ERR");
-        art::ledBar(p, QRectF(x - 6, 127, 12, 5), error ? art::colours::ledRed
-                                                        : art::colours::ledGreen,
-                    !error);
+        art::ledBar(p, QRectF(x - 6, 127, 12, 5),
+                    error ? art::colours::ledRed : art::colours::ledGreen, !error);
         art::text(p, QRectF(x - 20, 136, 40, 12), m.statusLeds[i], caption, art::colours::print);
     }
 }
@@ -121,8 +121,11 @@ void drawModelPlate(QPainter& p, const MasterArt& m)
 {
     const QRectF plate(14, 219, 189, 30);
     art::plate(p, plate, 3, QColor(0xdf, 0xe3, 0xe8));
-    art::text(p, QRectF(20, 220, 120, 15), m.model, art::font(11, QFont::Bold),
-              QColor(0x14, 0x18, 0x1e), Qt::AlignLeft | Qt::AlignVCenter);
+    QFont modelFont = art::font(11, QFont::Bold);
+    while (QFontMetricsF(modelFont).horizontalAdvance(m.model) > 122 && modelFont.pixelSize() > 7)
+        modelFont.setPixelSize(modelFont.pixelSize() - 1);
+    art::text(p, QRectF(20, 220, 124, 15), m.model, modelFont, QColor(0x14, 0x18, 0x1e),
+              Qt::AlignLeft | Qt::AlignVCenter);
     const QString kind = m.ioLink ? QStringLiteral("IO-Link") : QStringLiteral("DI/DO");
     const QRectF pill(147, 223, 51, 12);
     p.setPen(Qt::NoPen);
@@ -174,8 +177,18 @@ void drawFooter(QPainter& p)
     const QFont small = art::font(7, QFont::Bold);
     art::text(p, QRectF(14, 553, 60, 12), QStringLiteral("IP67"), small, art::colours::dimPrint,
               Qt::AlignLeft | Qt::AlignVCenter);
-    art::text(p, QRectF(143, 553, 60, 12), QStringLiteral("FE  \u23DA"), small,
-              art::colours::dimPrint, Qt::AlignRight | Qt::AlignVCenter);
+    art::text(p, QRectF(143, 553, 48, 12), QStringLiteral("FE"), small, art::colours::dimPrint,
+              Qt::AlignRight | Qt::AlignVCenter);
+
+    // Functional earth symbol.
+    p.save();
+    p.setPen(QPen(art::colours::dimPrint, 1.1));
+    const QPointF top(198, 554);
+    p.drawLine(top, top + QPointF(0, 5));
+    p.drawLine(top + QPointF(-4.5, 5), top + QPointF(4.5, 5));
+    p.drawLine(top + QPointF(-3, 7.5), top + QPointF(3, 7.5));
+    p.drawLine(top + QPointF(-1.5, 10), top + QPointF(1.5, 10));
+    p.restore();
 }
 
 } // namespace
@@ -191,22 +204,23 @@ QList<MasterArt> masterArts()
     const QStringList run{"US", "UA", "RUN", "ERR"};
     return {
         {"PROFINETIO2019", "PROFINET", "QMPL10", true, false, profinet, pn},
-        {"PROFINET2019", "PROFINET", "QMPI / QMPO / QMPX10", false, false, profinet, pn},
+        {"PROFINET2019", "PROFINET", "QMPI/O/X10", false, false, profinet, pn},
         {"EIPIO2019", "EtherNet/IP", "QMEL10", true, true, ethernetIp, eip},
-        {"EIP2019", "EtherNet/IP", "QMEI / QMEO / QMEX10", false, true, ethernetIp, eip},
+        {"EIP2019", "EtherNet/IP", "QMEI/O/X10", false, true, ethernetIp, eip},
         {"CCIEIO2019", "CC-Link IE", "QMCL10", true, false, ccLink, run},
-        {"CCIE2019", "CC-Link IE", "QMCI / QMCO / QMCX", false, false, ccLink, run},
+        {"CCIE2019", "CC-Link IE", "QMCI/O/X10/X30", false, false, ccLink, run},
         {"ECATIO2019", "EtherCAT", "QMTL10", true, false, etherCat, run},
-        {"ECAT2019", "EtherCAT", "QMTI / QMTO / QMTX10", false, false, etherCat, run},
-        {"QMMLPIC", "MULTIPROTOCOL", "QMML10 / QMML30", true, false, art::colours::vyrkBlue,
-         pn},
+        {"ECAT2019", "EtherCAT", "QMTI/O/X10", false, false, etherCat, run},
+        {"QMMLPIC", "MULTIPROTOCOL", "QMML10/30", true, false, art::colours::vyrkBlue, pn},
     };
 }
 
-QImage drawMaster(const MasterArt& m)
+QImage drawMaster(const MasterArt& m, bool transparentBackground)
 {
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    image.fill(art::colours::background);
+    QImage image(kWidth, kHeight,
+                 transparentBackground ? QImage::Format_ARGB32_Premultiplied
+                                       : QImage::Format_RGB32);
+    image.fill(transparentBackground ? QColor(Qt::transparent) : art::colours::background);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);

@@ -21,13 +21,14 @@ QFont font(qreal pixelSize, int weight, bool condensed)
 
 void shadow(QPainter& p, const QRectF& r, qreal radius, qreal spread, int alpha)
 {
+    // Stacked translucent rings, offset downwards; their alphas add up to alpha at the shape.
     p.save();
     p.setPen(Qt::NoPen);
     const int steps = qMax(1, qRound(spread));
+    const int weightSum = steps * (steps + 1) / 2;
     for (int i = steps; i >= 1; --i) {
         const qreal grow = i;
-        const int a = alpha * (steps - i + 1) / (steps * steps / 2 + 1);
-        p.setBrush(QColor(0, 0, 0, qBound(0, a, 255)));
+        p.setBrush(QColor(0, 0, 0, qBound(0, alpha * (steps - i + 1) / weightSum, 255)));
         p.drawRoundedRect(r.adjusted(-grow, -grow + spread / 3, grow, grow + spread / 3),
                           radius + grow, radius + grow);
     }
@@ -174,8 +175,8 @@ void socket(QPainter& p, QPointF c, qreal r, const Socket& s)
             p.setPen(QPen(QColor(0x4c, 0x52, 0x59, 120), qMax(0.5, r * 0.022)));
             p.drawEllipse(c, rr, rr);
             p.setPen(QPen(QColor(255, 255, 255, 70), qMax(0.4, r * 0.015)));
-            p.drawArc(QRectF(c.x() - rr + r * 0.02, c.y() - rr + r * 0.02, rr * 2, rr * 2),
-                      45 * 16, 120 * 16);
+            p.drawArc(QRectF(c.x() - rr + r * 0.02, c.y() - rr + r * 0.02, rr * 2, rr * 2), 45 * 16,
+                      120 * 16);
         }
     }
 

@@ -31,13 +31,13 @@ void mountingHole(QPainter& p, QPointF c, qreal r);
 // Round circular connector seen from the front.
 struct Socket
 {
-    int pins = 4;               // contacts on the pin circle
-    bool centrePin = false;     // one more contact in the middle
-    qreal firstPinDeg = 45;     // angle of the first contact, clockwise from 12 o'clock
-    bool male = false;          // pins instead of holes
-    bool knurled = false;       // knurled ring (M8) instead of a threaded sleeve (M12)
+    int pins = 4;           // contacts on the pin circle
+    bool centrePin = false; // one more contact in the middle
+    qreal firstPinDeg = 45; // angle of the first contact, clockwise from 12 o'clock
+    bool male = false;      // pins instead of holes
+    bool knurled = false;   // knurled ring (M8) instead of a threaded sleeve (M12)
     QColor insulator = QColor(0x1c, 0x1d, 0x20);
-    qreal keyDeg = 0;           // position of the coding key
+    qreal keyDeg = 0; // position of the coding key
 };
 void socket(QPainter& p, QPointF c, qreal r, const Socket& s);
 
@@ -45,7 +45,7 @@ void led(QPainter& p, QPointF c, qreal r, const QColor& colour, bool lit);
 void ledBar(QPainter& p, const QRectF& r, const QColor& colour, bool lit);
 
 void text(QPainter& p, const QRectF& r, const QString& s, const QFont& f, const QColor& c,
-          int align = 0x0084 /* Qt::AlignCenter */);
+          int align = Qt::AlignCenter);
 
 // Number on a white tag, as printed next to a port.
 void tag(QPainter& p, const QRectF& r, const QString& s, const QFont& f);

@@ -1,0 +1,282 @@
+#include "EventRecorder.h"
+#include "link/MasterConnect.h"
+#include "link/TcpClient.h"
+#include "link/TcpConnection.h"
+#include "link/UdpSendSocket.h"
+#include "link/UdpServer.h"
+#include "link/uProtocoProcessing.h"
+#include "protocol/uProtocol.h"
+#include "sim/SimHost.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QUdpSocket>
+
+#include <memory>
+
+namespace {
+
+const QHostAddress kMaster(QStringLiteral("127.0.0.2"));
+
+// A port on which nothing listens: connections to it are refused at once.
+quint16 closedTcpPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress(QStringLiteral("127.0.0.2")), 0);
+    return probe.serverPort();
+}
+
+quint16 closedUdpPort()
+{
+    QUdpSocket probe;
+    probe.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0);
+    return probe.localPort();
+}
+
+int requestsOf(const SimHost& sim, SimTransport transport, const QByteArray& frameHex)
+{
+    int n = 0;
+    const QByteArray frame = QByteArray::fromHex(frameHex);
+    for (const SimLogEntry& e : sim.requestLog())
+        n += (e.transport == transport && e.frame == frame) ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+class TestLinkEndpoints : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void udpMasterEndsTcpForGood();
+    void tcpMasterGetsOrderNumberRequest();
+    void lostConnectionReconnectsAndAsksAgain();
+    void streamQuirks_data();
+    void streamQuirks();
+    void garbageClosesAndReconnects();
+    void foreignSourceIsDropped();
+    void thirdTimeoutStopsTcpAttempts();
+    void sendWithoutConnectionDoesNothing();
+
+private:
+    std::unique_ptr<SimHost> startSim(bool udp, bool tcp, const SimFaults& faults = {});
+    void openLink(quint16 udpRemote, quint16 tcpRemote);
+
+    std::unique_ptr<EventRecorder> master;
+    std::unique_ptr<RetryTimer> splashTimer;
+    RegistrationFrames frames;
+};
+
+void TestLinkEndpoints::init()
+{
+    master = std::make_unique<EventRecorder>();
+    curMasterHandle.set(master.get());
+    splashTimer = std::make_unique<RetryTimer>();
+    splashTimer->registerIn(&curSplashTimer);
+}
+
+void TestLinkEndpoints::cleanup()
+{
+    UnInitSocketServer();
+    splashTimer.reset();
+    master.reset();
+    UsedUDP.store(false);
+}
+
+std::unique_ptr<SimHost> TestLinkEndpoints::startSim(bool udp, bool tcp, const SimFaults& faults)
+{
+    SimConfig config;
+    config.bindAddress = kMaster;
+    config.udpPort = 0;
+    config.tcpPort = 0;
+    config.serveUdp = udp;
+    config.serveTcp = tcp;
+    config.faults = faults;
+    auto sim = std::make_unique<SimHost>(config);
+    QString error;
+    if (!sim->start(&error))
+        qFatal("simulated master: %s", qPrintable(error));
+    return sim;
+}
+
+void TestLinkEndpoints::openLink(quint16 udpRemote, quint16 tcpRemote)
+{
+    InitSocketServer(LinkPorts{0, udpRemote, tcpRemote, 1000});
+    // Started before the registration leaves, so that the fastest acknowledgement stops it.
+    splashTimer->start();
+    QString error;
+    QVERIFY2(
+        OpenMasterLink(kMaster, kMaster.toString(), QStringLiteral("127.0.0.1"), &frames, &error),
+        qPrintable(error));
+}
+
+void TestLinkEndpoints::udpMasterEndsTcpForGood()
+{
+    auto sim = startSim(true, false);
+    const quint16 tcpPort = closedTcpPort();
+    openLink(sim->udpPort(), tcpPort);
+
+    QTRY_COMPARE(master->count(kMsgConnect), 1);
+    QCOMPARE(master->messages[0].wParam, quintptr(1));
+    QCOMPARE(master->messages[0].lParam, qintptr(1));
+    QVERIFY(UsedUDP.load());
+    QVERIFY(!splashTimer->isActive());
+    QVERIFY(IocpTcpClient1->disableAutoConnect());
+
+    // The registration the master saw is the one the connect dialog keeps for its repeats.
+    QCOMPARE(sim->requestLog().first().frame,
+             QByteArray(reinterpret_cast<const char*>(frames.szMsg.data()), frames.msgLen));
+
+    // A TCP listener appearing later is never contacted.
+    QTcpServer late;
+    QVERIFY(late.listen(kMaster, tcpPort));
+    QTest::qWait(300);
+    QVERIFY(!late.hasPendingConnections());
+    QCOMPARE(sim->violationCount(), 0);
+}
+
+void TestLinkEndpoints::tcpMasterGetsOrderNumberRequest()
+{
+    auto sim = startSim(false, true);
+    openLink(closedUdpPort(), sim->tcpPort());
+
+    QTRY_COMPARE(master->count(kMsgConnect), 1);
+    QCOMPARE(master->messages[0].wParam, quintptr(0));
+    QCOMPARE(master->messages[0].lParam, qintptr(1));
+    QVERIFY(!UsedUDP.load());
+    QTRY_COMPARE(master->count(kMsgReadOrderNo), 1);
+    QCOMPARE(requestsOf(*sim, SimTransport::Tcp, "68 03 00 01 01 00 02 16"), 1);
+    std::lock_guard lock(curMasterCS);
+    QCOMPARE(curMasterOrderNo, QStringLiteral("QMPL10"));
+}
+
+void TestLinkEndpoints::lostConnectionReconnectsAndAsksAgain()
+{
+    SimFaults faults;
+    faults.tcpCloseAfterFrames = 1;
+    auto sim = startSim(false, true, faults);
+    openLink(closedUdpPort(), sim->tcpPort());
+
+    QTRY_COMPARE(master->count(kMsgReadOrderNo), 1);
+    QElapsedTimer lost;
+    lost.start();
+    QTRY_COMPARE_WITH_TIMEOUT(master->count(kMsgConnect), 2, 5000);
+    QVERIFY2(lost.elapsed() >= 900, "reconnected sooner than a second after the loss");
+    QTRY_COMPARE(master->count(kMsgReadOrderNo), 2);
+    QCOMPARE(requestsOf(*sim, SimTransport::Tcp, "68 03 00 01 01 00 02 16"), 2);
+}
+
+void TestLinkEndpoints::streamQuirks_data()
+{
+    QTest::addColumn<int>("chunk");
+    QTest::addColumn<bool>("duplicate");
+    QTest::addColumn<int>("orderNotices");
+    QTest::newRow("single bytes") << 1 << false << 1;
+    QTest::newRow("duplicated responses in one stream") << 0 << true << 2;
+}
+
+void TestLinkEndpoints::streamQuirks()
+{
+    QFETCH(int, chunk);
+    QFETCH(bool, duplicate);
+    QFETCH(int, orderNotices);
+    SimFaults faults;
+    faults.tcpWriteChunk = chunk;
+    faults.duplicateResponses = duplicate;
+    auto sim = startSim(false, true, faults);
+    openLink(closedUdpPort(), sim->tcpPort());
+    QTRY_COMPARE(master->count(kMsgReadOrderNo), orderNotices);
+    QTest::qWait(50);
+    QCOMPARE(master->count(kMsgReadOrderNo), orderNotices);
+    QCOMPARE(master->count(kMsgConnect), 1);
+    std::lock_guard lock(curMasterCS);
+    QCOMPARE(curMasterOrderNo, QStringLiteral("QMPL10"));
+}
+
+void TestLinkEndpoints::garbageClosesAndReconnects()
+{
+    // A peer whose stream is out of step: the tool drops the connection and opens a new one.
+    QTcpServer peer;
+    QVERIFY(peer.listen(kMaster, 0));
+    InitSocketServer(LinkPorts{0, closedUdpPort(), peer.serverPort(), 1000});
+    curRemoteContext = IocpTcpClient1->Connect(kMaster.toString(), peer.serverPort(), true);
+
+    QTRY_VERIFY(peer.hasPendingConnections());
+    QTcpSocket* first = peer.nextPendingConnection();
+    QTRY_COMPARE(master->count(kMsgConnect), 1);
+    first->write(QByteArray("garbage") +
+                 QByteArray::fromHex("68 09 00 01 01 00 51 4D 50 4C 31 30 34 16"));
+    QTRY_COMPARE(first->state(), QAbstractSocket::UnconnectedState);
+    QTRY_VERIFY_WITH_TIMEOUT(peer.hasPendingConnections(), 3000);
+    QTcpSocket* second = peer.nextPendingConnection();
+    QTRY_COMPARE(master->count(kMsgConnect), 2);
+    QCOMPARE(master->count(kMsgReadOrderNo), 0);
+
+    // The new connection starts with an empty buffer and decodes normally.
+    second->write(QByteArray::fromHex("68 09 00 01 01 00 51 4D 50 4C 31 30 34 16"));
+    QTRY_COMPARE(master->count(kMsgReadOrderNo), 1);
+}
+
+void TestLinkEndpoints::foreignSourceIsDropped()
+{
+    InitSocketServer(LinkPorts{0, closedUdpPort(), closedTcpPort(), 1000});
+    QVERIFY(IocpUdpSocket1->open(kMaster));
+    QVERIFY(IocpUdpServer1->setActive());
+    const QByteArray datagram =
+        QByteArray::fromHex("50 00 00 FF FF 03 00 0E 00 00 00 01 04 01 00 68 03 00 01 01 00 02 16");
+
+    QUdpSocket stranger;
+    QVERIFY(stranger.bind(QHostAddress(QStringLiteral("127.0.0.3")), 0));
+    stranger.writeDatagram(datagram, QHostAddress::LocalHost, IocpUdpServer1->listenPort());
+    QTest::qWait(200);
+    QCOMPARE(master->messages.size(), 0);
+
+    QUdpSocket fromMaster;
+    QVERIFY(fromMaster.bind(kMaster, 0));
+    fromMaster.writeDatagram(datagram, QHostAddress::LocalHost, IocpUdpServer1->listenPort());
+    QTRY_COMPARE(master->count(kMsgReadOrderNo), 1);
+}
+
+void TestLinkEndpoints::thirdTimeoutStopsTcpAttempts()
+{
+    const quint16 port = closedTcpPort();
+    InitSocketServer(LinkPorts{0, closedUdpPort(), port, 1000});
+    auto connection = IocpTcpClient1->Connect(kMaster.toString(), port, true);
+    QTest::qWait(250); // refused attempts, retried every 100 ms, do not count
+
+    MyEventHandler.IocpTcpClient1ContextError(*connection, 10061);
+    MyEventHandler.IocpTcpClient1ContextError(*connection, kErrorConnectTimedOut);
+    MyEventHandler.IocpTcpClient1ContextError(*connection, kErrorConnectTimedOut);
+    QVERIFY(!IocpTcpClient1->disableAutoConnect());
+    MyEventHandler.IocpTcpClient1ContextError(*connection, kErrorConnectTimedOut);
+    QVERIFY(IocpTcpClient1->disableAutoConnect());
+    QCOMPARE(nRetryConnect.load(), 3);
+
+    QTcpServer listener;
+    QVERIFY(listener.listen(kMaster, port));
+    QTest::qWait(400);
+    QVERIFY(!listener.hasPendingConnections());
+}
+
+void TestLinkEndpoints::sendWithoutConnectionDoesNothing()
+{
+    InitSocketServer(LinkPorts{0, closedUdpPort(), closedTcpPort(), 1000});
+    quint8 buf[8];
+    const int n = MakeReadOrderNoFrame(buf);
+    QVERIFY(SendMsg(buf, quint32(n), false));
+    // Over UDP without an opened socket the send fails and is reported.
+    QString reported;
+    SetLinkErrorReporter([&](const QString& text) { reported = text; });
+    QVERIFY(!SendMsg(buf, quint32(n), true));
+    QVERIFY(!reported.isEmpty());
+    SetLinkErrorReporter({});
+    UnInitSocketServer();
+    UnInitSocketServer();
+}
+
+QTEST_GUILESS_MAIN(TestLinkEndpoints)
+#include "tst_linkendpoints.moc"

@@ -13,10 +13,10 @@ struct ModuleModel
 
 // Models that can stand alone or first in a combined product ID.
 constexpr ModuleModel kModels[] = {
-    {"QS0110", 4, "DI"},    {"QS0210", 8, "DI"},    {"QS0310", 16, "DI"},  {"QS0410", 8, "DI"},
-    {"QS0510", 16, "DI"},   {"QS0511", 8, "DI"},    {"QS0512", 8, "DO"},   {"QS0513", 16, "DO"},
-    {"QS0810", 16, "DI"},   {"QS0910", 16, "DI"},   {"QS0911", 16, "DO"},  {"QS0912", 16, "DI"},
-    {"QS0913", 16, "DIDO"}, {"QS0915", 16, "DIDO"}, {"QS1210", 16, "DO"},  {"QS1310", 16, "DIDO"},
+    {"QS0110", 4, "DI"},    {"QS0210", 8, "DI"},    {"QS0310", 16, "DI"},   {"QS0410", 8, "DI"},
+    {"QS0510", 16, "DI"},   {"QS0511", 8, "DI"},    {"QS0512", 8, "DO"},    {"QS0513", 16, "DO"},
+    {"QS0810", 16, "DI"},   {"QS0910", 16, "DI"},   {"QS0911", 16, "DO"},   {"QS0912", 16, "DI"},
+    {"QS0913", 16, "DIDO"}, {"QS0915", 16, "DIDO"}, {"QS1210", 16, "DO"},   {"QS1310", 16, "DIDO"},
     {"QS1410", 16, "DIDO"}, {"QS1510", 8, "DIDO"},  {"QS1710", 16, "DIDO"}, {"QS1711", 16, "DI"},
     {"QS1712", 32, "DI"},   {"QS1713", 32, "DO"},   {"QS2810", 16, "DIDO"}, {"QS2811", 16, "DI"},
     {"QS2812", 32, "DI"},   {"QS2813", 32, "DO"},
@@ -150,9 +150,8 @@ QString SimDevice::spec() const
         return m_texts[ProductId];
     case Kind::Foreign:
         return QStringLiteral("foreign:%1:%2")
-            .arg(m_vendorId, 4, 16, QLatin1Char('0'))
-            .toUpper()
-            .arg(m_texts[ProductName]);
+            .arg(QString::number(m_vendorId, 16).toUpper().rightJustified(4, u'0'),
+                 m_texts[ProductName]);
     }
     return {};
 }

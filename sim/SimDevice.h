@@ -14,9 +14,15 @@
 class SimDevice
 {
 public:
-    enum class Kind { None, Maker, Foreign };
+    enum class Kind
+    {
+        None,
+        Maker,
+        Foreign
+    };
     // In the order of the identification indexes 0x10..0x18.
-    enum IdentityText {
+    enum IdentityText
+    {
         VendorName,
         VendorText,
         ProductName,

@@ -7,8 +7,7 @@ namespace {
 
 QString hex2(quint8 value)
 {
-    return QStringLiteral("0x%1").arg(value, 2, 16, QLatin1Char('0')).toUpper().replace(
-        QLatin1String("0X"), QLatin1String("0x"));
+    return QStringLiteral("0x") + QString::number(value, 16).toUpper().rightJustified(2, u'0');
 }
 
 QString wrongLength(const char* what, int dataLength, int expected)
@@ -32,7 +31,9 @@ QString SimRequestCheck::frameProblem(const QByteArray& frame, int blockLength)
         return QStringLiteral("start byte %1").arg(hex2(quint8(frame.at(0))));
     const int length = quint8(frame.at(1)) | quint8(frame.at(2)) << 8;
     if (length + 5 != size)
-        return QStringLiteral("length field %1 does not fit a frame of %2 bytes").arg(length).arg(size);
+        return QStringLiteral("length field %1 does not fit a frame of %2 bytes")
+            .arg(length)
+            .arg(size);
     if (quint8(frame.at(size - 1)) != SimFrame::kEnd)
         return QStringLiteral("end byte %1").arg(hex2(quint8(frame.at(size - 1))));
     const quint8 sum = SimFrame::checksum(frame);
@@ -40,7 +41,8 @@ QString SimRequestCheck::frameProblem(const QByteArray& frame, int blockLength)
         return QStringLiteral("checksum %1, expected %2")
             .arg(hex2(quint8(frame.at(size - 2))), hex2(sum));
     return requestProblem(SimFrame::control(frame), SimFrame::address(frame),
-                          SimFrame::function(frame), size - SimFrame::kOverhead, frame, blockLength);
+                          SimFrame::function(frame), size - SimFrame::kOverhead, frame,
+                          blockLength);
 }
 
 QString SimRequestCheck::requestProblem(quint8 control, quint8 address, quint8 function,
@@ -129,8 +131,8 @@ QString SimRequestCheck::envelopeProblem(const QByteArray& datagram)
     if (size < SimFrame::kEnvelopeLength)
         return QStringLiteral("datagram of %1 bytes is shorter than the envelope").arg(size);
     if (!datagram.startsWith(head))
-        return QStringLiteral("envelope header %1").arg(
-            QString::fromLatin1(datagram.left(7).toHex(' ').toUpper()));
+        return QStringLiteral("envelope header %1")
+            .arg(QString::fromLatin1(datagram.left(7).toHex(' ').toUpper()));
     const int dataLength = quint8(datagram.at(7)) | quint8(datagram.at(8)) << 8;
     if (dataLength + 9 != size)
         return QStringLiteral("envelope data length %1 does not fit a datagram of %2 bytes")

@@ -1,0 +1,147 @@
+#include "sim/SimHost.h"
+
+#include "sim/SimServer.h"
+
+#include <QEventLoop>
+#include <QThread>
+
+namespace {
+
+// Lines pile up only while nobody runs the host's event loop; keep the newest.
+constexpr std::size_t kMaxTraceLines = 10000;
+
+} // namespace
+
+SimHost::SimHost(const SimConfig& config, QObject* parent)
+    : QObject(parent), m_config(config), m_core(config)
+{}
+
+SimHost::~SimHost()
+{
+    stop();
+}
+
+bool SimHost::start(QString* error)
+{
+    std::lock_guard<std::mutex> life(m_lifeMutex);
+    if (m_thread)
+        return true;
+
+    {
+        std::lock_guard<std::mutex> lock(m_workerMutex);
+        m_workerState = WorkerState::Starting;
+        m_workerDone = false;
+        m_startError.clear();
+    }
+    m_thread.reset(QThread::create([this] { runWorker(); }));
+    m_thread->setObjectName(QStringLiteral("SimHost"));
+    m_thread->start();
+
+    bool failed = false;
+    {
+        std::unique_lock<std::mutex> lock(m_workerMutex);
+        m_workerChanged.wait(lock, [this] { return m_workerState != WorkerState::Starting; });
+        failed = m_workerState == WorkerState::Failed;
+        if (failed && error)
+            *error = m_startError;
+    }
+    if (failed)
+        joinWorker();
+    return !failed;
+}
+
+void SimHost::runWorker()
+{
+    {
+        SimServer server(m_core, m_config, [this](const QString& line) { queueTrace(line); });
+        QString error;
+        const bool opened = server.open(&error);
+        QEventLoop loop;
+        {
+            std::lock_guard<std::mutex> lock(m_workerMutex);
+            m_udpPort.store(opened ? server.udpPort() : 0);
+            m_tcpPort.store(opened ? server.tcpPort() : 0);
+            m_startError = error;
+            m_server = opened ? &server : nullptr;
+            m_workerState = opened ? WorkerState::Running : WorkerState::Failed;
+        }
+        m_workerChanged.notify_all();
+        // Ended by QThread::quit(), also when that came before exec().
+        if (opened)
+            loop.exec();
+        std::lock_guard<std::mutex> lock(m_workerMutex);
+        m_server = nullptr;
+    }
+    // Everything the worker touched is handed back under the lock before the QThread goes;
+    // notified under the lock too, since the host may be destroyed right after.
+    std::lock_guard<std::mutex> lock(m_workerMutex);
+    m_workerDone = true;
+    m_workerChanged.notify_all();
+}
+
+void SimHost::joinWorker()
+{
+    m_thread->quit();
+    {
+        std::unique_lock<std::mutex> lock(m_workerMutex);
+        m_workerChanged.wait(lock, [this] { return m_workerDone; });
+    }
+    m_thread->wait();
+    m_thread.reset();
+}
+
+void SimHost::stop()
+{
+    std::lock_guard<std::mutex> life(m_lifeMutex);
+    if (!m_thread)
+        return;
+    joinWorker();
+    m_udpPort.store(0);
+    m_tcpPort.store(0);
+}
+
+bool SimHost::isRunning() const
+{
+    std::lock_guard<std::mutex> life(m_lifeMutex);
+    return m_thread != nullptr;
+}
+
+void SimHost::sendGarbage(int count)
+{
+    std::lock_guard<std::mutex> life(m_lifeMutex);
+    SimServer* server = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_workerMutex);
+        server = m_server;
+    }
+    // The server lives until stop(), which cannot run while the life lock is held.
+    if (server)
+        server->requestGarbage(count);
+}
+
+void SimHost::queueTrace(const QString& line)
+{
+    if (!m_tracing.load())
+        return;
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(m_traceMutex);
+        wake = m_traceLines.empty();
+        m_traceLines.push_back(line);
+        if (m_traceLines.size() > kMaxTraceLines)
+            m_traceLines.pop_front();
+    }
+    if (wake)
+        QMetaObject::invokeMethod(this, "flushTrace", Qt::QueuedConnection);
+}
+
+void SimHost::flushTrace()
+{
+    std::deque<QString> lines;
+    {
+        std::lock_guard<std::mutex> lock(m_traceMutex);
+        lines.swap(m_traceLines);
+    }
+    for (const QString& line : lines)
+        Q_EMIT trace(line);
+}

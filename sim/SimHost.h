@@ -1,0 +1,105 @@
+#pragma once
+
+#include "sim/SimConfig.h"
+#include "sim/SimCore.h"
+#include "sim/SimEngine.h"
+#include "sim/SimFaults.h"
+#include "sim/SimLogEntry.h"
+
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+class QThread;
+class SimServer;
+
+// Serves a SimEngine over UDP (SLMP envelope) and TCP (bare frames) from a worker thread of
+// its own, so that a caller that blocks or spins nested event loops is still answered. Every
+// public method may be called from any thread except the worker itself. Data crosses threads
+// only under std::mutex, never inside Qt events, so that ThreadSanitizer sees every hand-over.
+class SimHost : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SimHost(const SimConfig& config = SimConfig(), QObject* parent = nullptr);
+    ~SimHost() override;
+
+    // Binds the configured transports; port 0 takes a free port. Starting a running host
+    // does nothing.
+    bool start(QString* error = nullptr);
+    // Closes the sockets and ends the worker thread; harmless when not running.
+    void stop();
+    bool isRunning() const;
+
+    QHostAddress bindAddress() const { return m_config.bindAddress; }
+    // The bound ports; 0 for a transport that is not served or while stopped.
+    quint16 udpPort() const { return m_udpPort.load(); }
+    quint16 tcpPort() const { return m_tcpPort.load(); }
+
+    QList<SimLogEntry> requestLog() const { return m_core.requestLog(); }
+    void clearRequestLog() { m_core.clearRequestLog(); }
+    int violationCount() const { return m_core.violationCount(); }
+    QStringList violations() const { return m_core.violations(); }
+    SimFaults faults() const { return m_core.faults(); }
+    void setFaults(const SimFaults& faults) { m_core.setFaults(faults); }
+    // Sends count random bytes now, to every TCP client and the registered UDP address;
+    // they have been handed to the sockets when this returns.
+    void sendGarbage(int count);
+
+    // Off by default; when on, trace() carries one line per request, response and
+    // connection event.
+    void setTraceEnabled(bool on) { m_tracing.store(on); }
+
+    // Runs f(SimEngine&) under the lock that the worker thread takes for every request.
+    template <class F> auto withEngine(F&& f) { return m_core.withEngine(std::forward<F>(f)); }
+
+Q_SIGNALS:
+    // Emitted on the thread the host lives in, from its event loop.
+    void trace(const QString& line);
+
+private Q_SLOTS:
+    void flushTrace();
+
+private:
+    enum class WorkerState
+    {
+        Starting,
+        Running,
+        Failed
+    };
+
+    void runWorker();
+    // Ends the worker thread and deletes it; with the life lock held.
+    void joinWorker();
+    void queueTrace(const QString& line);
+
+    const SimConfig m_config;
+    SimCore m_core;
+    std::atomic<quint16> m_udpPort{0};
+    std::atomic<quint16> m_tcpPort{0};
+    std::atomic<bool> m_tracing{false};
+
+    // Serialises start, stop and sendGarbage.
+    mutable std::mutex m_lifeMutex;
+    std::unique_ptr<QThread> m_thread;
+
+    // Start-up hand-over from the worker.
+    std::mutex m_workerMutex;
+    std::condition_variable m_workerChanged;
+    WorkerState m_workerState = WorkerState::Starting;
+    QString m_startError;
+    SimServer* m_server = nullptr;
+    bool m_workerDone = false;
+
+    std::mutex m_traceMutex;
+    std::deque<QString> m_traceLines;
+};

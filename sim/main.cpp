@@ -1,0 +1,291 @@
+#include "catalogue/Catalogue.h"
+#include "sim/SimConfig.h"
+#include "sim/SimHost.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void onSignal(int)
+{
+    stopRequested = 1;
+}
+
+void printLine(const QString& line)
+{
+    std::fputs(line.toLocal8Bit().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+[[noreturn]] void fail(const QString& message)
+{
+    std::fprintf(stderr, "vyrk-master-sim: %s\n", qPrintable(message));
+    std::exit(2);
+}
+
+quint32 number(const QString& text, const char* option, quint32 max)
+{
+    bool ok = false;
+    const quint32 value = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)
+                              ? text.mid(2).toUInt(&ok, 16)
+                              : text.toUInt(&ok, 10);
+    if (!ok || value > max)
+        fail(QStringLiteral("--%1: \"%2\" is not a number from 0 to %3")
+                 .arg(QLatin1String(option), text)
+                 .arg(max));
+    return value;
+}
+
+quint32 ipv4(const QString& text, const char* option)
+{
+    bool ok = false;
+    const QHostAddress address(text);
+    const quint32 value = address.toIPv4Address(&ok);
+    if (!ok)
+        fail(
+            QStringLiteral("--%1: \"%2\" is not an IPv4 address").arg(QLatin1String(option), text));
+    return value;
+}
+
+QString catalogueModels()
+{
+    InitMasterStationInfo();
+    QStringList models;
+    for (const TMasterStationInfo& row : *msInfoList)
+        models.append(QStringLiteral("%1 (%2)").arg(row.OrderNo, row.Func));
+    UnInitMasterStationInfo();
+    return models.join(QStringLiteral(", "));
+}
+
+SimFaults faultsFrom(const QCommandLineParser& parser)
+{
+    SimFaults faults;
+    if (parser.isSet(QStringLiteral("ignore-next")))
+        faults.ignoreNext =
+            int(number(parser.value(QStringLiteral("ignore-next")), "ignore-next", 1000000));
+    if (parser.isSet(QStringLiteral("ignore"))) {
+        const QStringList parts = parser.value(QStringLiteral("ignore")).split(QLatin1Char(':'));
+        if (parts.size() > 2)
+            fail(QStringLiteral("--ignore: expected FUNC or FUNC:ADDR in hexadecimal"));
+        bool ok = false;
+        const uint function = parts.at(0).toUInt(&ok, 16);
+        if (!ok || function > 0xFF)
+            fail(QStringLiteral("--ignore: \"%1\" is not a hexadecimal byte").arg(parts.at(0)));
+        faults.ignoreFunction = quint8(function);
+        if (parts.size() == 2) {
+            const uint address = parts.at(1).toUInt(&ok, 16);
+            if (!ok || address > 0xFF)
+                fail(QStringLiteral("--ignore: \"%1\" is not a hexadecimal byte").arg(parts.at(1)));
+            faults.ignoreAddress = quint8(address);
+        }
+    }
+    if (parser.isSet(QStringLiteral("drop"))) {
+        bool ok = false;
+        faults.dropShare = parser.value(QStringLiteral("drop")).toDouble(&ok);
+        if (!ok || faults.dropShare < 0.0 || faults.dropShare > 1.0)
+            fail(QStringLiteral("--drop: expected a share from 0 to 1"));
+    }
+    if (parser.isSet(QStringLiteral("seed")))
+        faults.seed = number(parser.value(QStringLiteral("seed")), "seed", 0xFFFFFFFF);
+    if (parser.isSet(QStringLiteral("delay")))
+        faults.replyDelayMs = int(number(parser.value(QStringLiteral("delay")), "delay", 600000));
+    faults.duplicateResponses = parser.isSet(QStringLiteral("duplicate"));
+    if (parser.isSet(QStringLiteral("tcp-chunk")))
+        faults.tcpWriteChunk =
+            int(number(parser.value(QStringLiteral("tcp-chunk")), "tcp-chunk", 65536));
+    if (parser.isSet(QStringLiteral("tcp-close-after")))
+        faults.tcpCloseAfterFrames = int(
+            number(parser.value(QStringLiteral("tcp-close-after")), "tcp-close-after", 1000000));
+    faults.wrongChecksum = parser.isSet(QStringLiteral("bad-checksum"));
+    if (parser.isSet(QStringLiteral("garbage")))
+        faults.garbageBytes = int(number(parser.value(QStringLiteral("garbage")), "garbage", 4096));
+    return faults;
+}
+
+SimConfig configFrom(const QCommandLineParser& parser)
+{
+    SimConfig config;
+    const QHostAddress bind(parser.value(QStringLiteral("bind")));
+    if (bind.isNull())
+        fail(QStringLiteral("--bind: \"%1\" is not an address")
+                 .arg(parser.value(QStringLiteral("bind"))));
+    config.bindAddress = bind;
+    config.udpPort = quint16(number(parser.value(QStringLiteral("udp-port")), "udp-port", 65535));
+    config.tcpPort = quint16(number(parser.value(QStringLiteral("tcp-port")), "tcp-port", 65535));
+    const QString transport = parser.value(QStringLiteral("transport")).toLower();
+    if (transport != QLatin1String("udp") && transport != QLatin1String("tcp") &&
+        transport != QLatin1String("both"))
+        fail(QStringLiteral("--transport: expected udp, tcp or both"));
+    config.serveUdp = transport != QLatin1String("tcp");
+    config.serveTcp = transport != QLatin1String("udp");
+
+    config.orderNo = parser.value(QStringLiteral("model"));
+    config.hardwareVersion = parser.value(QStringLiteral("hardware"));
+    config.firmwareVersion = parser.value(QStringLiteral("firmware"));
+    if (parser.isSet(QStringLiteral("mac"))) {
+        const QString text = parser.value(QStringLiteral("mac"));
+        const QByteArray mac = QByteArray::fromHex(text.toLatin1());
+        if (mac.size() != 6 || text.split(QLatin1Char(':')).size() != 6)
+            fail(QStringLiteral("--mac: expected six hex pairs separated by colons"));
+        config.mac = mac;
+    }
+    if (parser.isSet(QStringLiteral("ip")))
+        config.ipAddress = ipv4(parser.value(QStringLiteral("ip")), "ip");
+    if (parser.isSet(QStringLiteral("mask")))
+        config.subnetMask = ipv4(parser.value(QStringLiteral("mask")), "mask");
+    if (parser.isSet(QStringLiteral("gateway")))
+        config.gateway = ipv4(parser.value(QStringLiteral("gateway")), "gateway");
+
+    if (parser.isSet(QStringLiteral("no-devices")))
+        config.devices.fill(SimDevice());
+    for (const QString& value : parser.values(QStringLiteral("device"))) {
+        const qsizetype equals = value.indexOf(QLatin1Char('='));
+        bool ok = false;
+        const int port = equals > 0 ? value.left(equals).toInt(&ok) : -1;
+        if (!ok || port < 0 || port >= SimConfig::kPortCount)
+            fail(QStringLiteral("--device: expected PORT=SPEC with PORT 0..7, got \"%1\"")
+                     .arg(value));
+        QString error;
+        const std::optional<SimDevice> device = SimDevice::fromSpec(value.mid(equals + 1), &error);
+        if (!device)
+            fail(QStringLiteral("--device: %1").arg(error));
+        config.devices[port] = *device;
+    }
+    config.faults = faultsFrom(parser);
+    config.traceFullHex = parser.isSet(QStringLiteral("full-hex"));
+    return config;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vyrk-master-sim"));
+
+    const SimConfig defaults;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("A simulated IO-Link master for VYRKIOLinkTool: answers the tool's requests "
+                       "over UDP (SLMP envelope; only after an address registration) and TCP "
+                       "(bare frames), keeps what is written, checks every request strictly "
+                       "and prints one line per request and response."));
+    parser.addHelpOption();
+    parser.addOptions({
+        {QStringLiteral("bind"),
+         QStringLiteral("Local address to serve on (default %1).")
+             .arg(defaults.bindAddress.toString()),
+         QStringLiteral("address"), defaults.bindAddress.toString()},
+        {QStringLiteral("udp-port"), QStringLiteral("UDP port (default %1).").arg(defaults.udpPort),
+         QStringLiteral("port"), QString::number(defaults.udpPort)},
+        {QStringLiteral("tcp-port"), QStringLiteral("TCP port (default %1).").arg(defaults.tcpPort),
+         QStringLiteral("port"), QString::number(defaults.tcpPort)},
+        {QStringLiteral("transport"),
+         QStringLiteral("Transports to serve: udp, tcp or both (default both)."),
+         QStringLiteral("which"), QStringLiteral("both")},
+        {QStringLiteral("model"),
+         QStringLiteral("Order number to report. Known: %1. Any other is served as given, as an "
+                        "IO-Link master. Default %2.")
+             .arg(catalogueModels(), defaults.orderNo),
+         QStringLiteral("order-no"), defaults.orderNo},
+        {QStringLiteral("hardware"),
+         QStringLiteral("Hardware version text (default \"%1\").").arg(defaults.hardwareVersion),
+         QStringLiteral("text"), defaults.hardwareVersion},
+        {QStringLiteral("firmware"),
+         QStringLiteral("Firmware version text (default \"%1\").").arg(defaults.firmwareVersion),
+         QStringLiteral("text"), defaults.firmwareVersion},
+        {QStringLiteral("mac"), QStringLiteral("MAC address (default 02:00:56:59:52:4B)."),
+         QStringLiteral("mac")},
+        {QStringLiteral("ip"),
+         QStringLiteral("Reported IP address (only stored; default 192.168.0.2)."),
+         QStringLiteral("address")},
+        {QStringLiteral("mask"), QStringLiteral("Reported subnet mask (default 255.255.255.0)."),
+         QStringLiteral("address")},
+        {QStringLiteral("gateway"), QStringLiteral("Reported gateway (default 192.168.0.1)."),
+         QStringLiteral("address")},
+        {QStringLiteral("device"),
+         QStringLiteral("Device on a port, repeatable. SPEC is none, a product ID of the maker "
+                        "(vendor 0B7D; e.g. QS1712 or \"QS1310 with QS0410\"), or "
+                        "foreign:VVVV:Product name for another vendor ID (hex). Defaults: "
+                        "0=QS0410 1=QS1310 2=\"QS1310 with QS0410\" 3=QS1712 "
+                        "4=foreign:0001:PS-100 pressure sensor, 5-7 empty."),
+         QStringLiteral("port=spec")},
+        {QStringLiteral("no-devices"),
+         QStringLiteral("Start with every port empty (before --device).")},
+        {QStringLiteral("ignore-next"), QStringLiteral("Fault: ignore the next N requests."),
+         QStringLiteral("n")},
+        {QStringLiteral("ignore"),
+         QStringLiteral("Fault: ignore every request of function FUNC, optionally only with "
+                        "address/item ADDR (hex, e.g. A1 or 00:01)."),
+         QStringLiteral("func[:addr]")},
+        {QStringLiteral("drop"),
+         QStringLiteral("Fault: lose this share (0..1) of requests at random."),
+         QStringLiteral("share")},
+        {QStringLiteral("seed"), QStringLiteral("Seed of the random faults (default 1)."),
+         QStringLiteral("n")},
+        {QStringLiteral("delay"), QStringLiteral("Fault: answer after this many milliseconds."),
+         QStringLiteral("ms")},
+        {QStringLiteral("duplicate"), QStringLiteral("Fault: send every response twice.")},
+        {QStringLiteral("tcp-chunk"),
+         QStringLiteral("Fault: split TCP responses into writes of at most N bytes."),
+         QStringLiteral("n")},
+        {QStringLiteral("tcp-close-after"),
+         QStringLiteral("Fault: close a TCP connection after it carried N requests."),
+         QStringLiteral("n")},
+        {QStringLiteral("bad-checksum"), QStringLiteral("Fault: answer with a wrong checksum.")},
+        {QStringLiteral("garbage"),
+         QStringLiteral("Fault: send N random bytes before every response."), QStringLiteral("n")},
+        {QStringLiteral("full-hex"), QStringLiteral("Print long frames in full.")},
+    });
+    parser.process(app);
+    const QStringList stray = parser.positionalArguments();
+    if (!stray.isEmpty())
+        fail(QStringLiteral("unexpected argument \"%1\"").arg(stray.first()));
+
+    const SimConfig config = configFrom(parser);
+    SimHost host(config);
+    QObject::connect(&host, &SimHost::trace, &app, printLine);
+    host.setTraceEnabled(true);
+    QString error;
+    if (!host.start(&error))
+        fail(error);
+
+    printLine(QStringLiteral("vyrk-master-sim: %1 (%2), hardware \"%3\", firmware \"%4\"")
+                  .arg(config.orderNo, SimConfig::channelKind(config.orderNo),
+                       config.hardwareVersion, config.firmwareVersion));
+    if (config.serveUdp)
+        printLine(QStringLiteral("  udp %1:%2 (SLMP envelope, answers after registration)")
+                      .arg(config.bindAddress.toString())
+                      .arg(host.udpPort()));
+    if (config.serveTcp)
+        printLine(QStringLiteral("  tcp %1:%2 (bare frames)")
+                      .arg(config.bindAddress.toString())
+                      .arg(host.tcpPort()));
+    for (int port = 0; port < SimConfig::kPortCount; ++port)
+        printLine(QStringLiteral("  port %1: %2").arg(port).arg(config.devices[port].spec()));
+
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &app, [] {
+        if (stopRequested)
+            QCoreApplication::quit();
+    });
+    poll.start(100);
+
+    const int result = app.exec();
+    host.stop();
+    printLine(QStringLiteral("vyrk-master-sim: stopped, %1 requests, %2 violations")
+                  .arg(host.requestLog().size())
+                  .arg(host.violationCount()));
+    return result;
+}

@@ -20,6 +20,7 @@ TcpClient* IocpTcpClient1 = nullptr;
 std::shared_ptr<TcpConnection> curRemoteContext;
 LinkPorts curLinkPorts;
 std::atomic<int> nRetryConnect{0};
+std::atomic<LinkTransport> linkTransport{LinkTransport::Undecided};
 TMyEventHandler MyEventHandler;
 
 namespace {
@@ -76,6 +77,13 @@ bool hasIdentityEntry(quint8 port)
     return false;
 }
 
+// The first transport the master answers on is kept for the rest of the run.
+bool claimTransport(LinkTransport transport)
+{
+    LinkTransport expected = LinkTransport::Undecided;
+    return linkTransport.compare_exchange_strong(expected, transport) || expected == transport;
+}
+
 } // namespace
 
 void SetLinkErrorReporter(std::function<void(const QString&)> reporter)
@@ -92,6 +100,7 @@ void ReportLinkError(const QString& text)
 void InitSocketServer(const LinkPorts& ports)
 {
     nRetryConnect.store(0);
+    linkTransport.store(LinkTransport::Undecided);
     curLinkPorts = ports;
     IocpUdpServer1 = new UdpServer(
         ports.udpListenPort, [](const QHostAddress& from, const quint8* buf, std::size_t len) {
@@ -179,6 +188,10 @@ void TMyEventHandler::IocpTcpClient1DataReceived(TcpConnection& Context, const q
 
 void TMyEventHandler::IocpTcpClient1ContextConnected(TcpConnection& Context)
 {
+    if (!claimTransport(LinkTransport::Tcp)) {
+        Context.Close();
+        return;
+    }
     UsedUDP.store(false);
     szTcpBuf.clear();
     quint8 msg[65] = {};
@@ -269,6 +282,9 @@ void DataReceived(const quint8* buf, std::size_t len)
     }
     case Kind::RegistrationAck:
         curSplashTimer.requestStop();
+        // A master that answered on TCP first keeps TCP; closing it now would leave no link.
+        if (!claimTransport(LinkTransport::Udp))
+            break;
         if (IocpTcpClient1 != nullptr) {
             IocpTcpClient1->setDisableAutoConnect(true);
             IocpTcpClient1->Close();

@@ -38,6 +38,14 @@ extern std::shared_ptr<TcpConnection> curRemoteContext;
 extern LinkPorts curLinkPorts;
 // Connection attempts that timed out since start-up; the third stops the TCP client.
 extern std::atomic<int> nRetryConnect;
+// Which transport the master answered on first; decided once per InitSocketServer.
+enum class LinkTransport
+{
+    Undecided,
+    Udp,
+    Tcp
+};
+extern std::atomic<LinkTransport> linkTransport;
 
 void InitSocketServer(const LinkPorts& ports = LinkPorts{});
 void UnInitSocketServer();

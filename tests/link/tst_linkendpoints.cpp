@@ -55,6 +55,7 @@ private Q_SLOTS:
     void udpMasterEndsTcpForGood();
     void tcpMasterGetsOrderNumberRequest();
     void lostConnectionReconnectsAndAsksAgain();
+    void masterOnBothTransportsKeepsTheFirst();
     void streamQuirks_data();
     void streamQuirks();
     void garbageClosesAndReconnects();
@@ -168,6 +169,29 @@ void TestLinkEndpoints::lostConnectionReconnectsAndAsksAgain()
     QVERIFY2(lost.elapsed() >= 900, "reconnected sooner than a second after the loss");
     QTRY_COMPARE(master->count(kMsgReadOrderNo), 2);
     QCOMPARE(requestsOf(*sim, SimTransport::Tcp, "68 03 00 01 01 00 02 16"), 2);
+}
+
+void TestLinkEndpoints::masterOnBothTransportsKeepsTheFirst()
+{
+    auto sim = startSim(true, true);
+    openLink(sim->udpPort(), sim->tcpPort());
+    QTRY_COMPARE(master->count(kMsgConnect), 1);
+    QTest::qWait(300);
+    QCOMPARE(master->count(kMsgConnect), 1);
+    const bool udp = master->messages[0].wParam == 1;
+    QCOMPARE(UsedUDP.load(), udp);
+
+    // Whichever transport won still carries the next request.
+    quint8 buf[8];
+    const int n = MakeReadHardwareVerFrame(buf);
+    if (udp) {
+        QVERIFY(SendMsg(buf, quint32(n), true));
+    } else {
+        QTRY_VERIFY(curRemoteContext->isConnected());
+        QVERIFY(SendMsg(buf, quint32(n), false));
+    }
+    QTRY_COMPARE(master->count(kMsgReadHardwareVer), 1);
+    QCOMPARE(sim->violationCount(), 0);
 }
 
 void TestLinkEndpoints::streamQuirks_data()

@@ -3,17 +3,27 @@
 // Interface skeleton fixed by the lead; the device-dialog work fills it in. Names of members
 // used by the main window must not change.
 
+#include "devicedialog/DeviceModelTable.h"
+#include "protocol/uProtocol.h"
+
 #include <QDialog>
 #include <QString>
 
 #include <functional>
 
+class PinConfiguration;
+class QComboBox;
+class QGroupBox;
+class QLabel;
 class QLineEdit;
+class QPushButton;
 class QTabWidget;
 class QWidget;
 class RetryTimer;
 class TFrameSlave;
 
+// The IO-Link device on one port: its identity, manual ISDU access by index and subindex,
+// and for the maker's modules the channel configuration. Replies arrive as link events.
 class TfrmIOLinkSlave : public QDialog
 {
     Q_OBJECT
@@ -38,9 +48,45 @@ public:
     QWidget* Panel1 = nullptr;
     QWidget* Panel2 = nullptr;
 
+    // "Manual settings".
+    QGroupBox* cxGroupBox1 = nullptr;
+    QLineEdit* cxmskdtIndex = nullptr;
+    QLineEdit* cxmskdtSubIndex = nullptr;
+    QLineEdit* edtData = nullptr;
+    QPushButton* btnManualRead = nullptr;
+    QPushButton* btnManualWrite = nullptr;
+    // Buttons of the "Visual  settings" page itself (under the frames).
+    QPushButton* btnRead = nullptr;
+    QPushButton* btnWrite = nullptr;
+    QWidget* FlowPanel1 = nullptr;
+
     qint32 nPort = 0;
     QString strVendorID;
     bool bInited = false;
+    // True when the latest request came from "Manual settings"; decides how replies are used.
+    bool bManual = true;
+    qint32 RetryCount = 0;
+    // The request most recently sent; Timer1 resends it.
+    quint8 szMsg[kRequestBufferLen] = {};
+    // Output field of the latest index-0x41 reply.
+    quint32 SingleVal65 = 0;
+    qint32 msgLen = 0;
+    // Second write of a two-field configuration write, sent on the first acknowledgement.
+    quint8 NextSend[kRequestBufferLen] = {};
+    qint32 NextLen = 0;
+
+    // Device model: position 1 is the product ID before "with" (or all of it), position 2
+    // the part after it. nTypeNum is the number of boxes taking part in reading and writing.
+    QString ID1;
+    QString ID2;
+    qint32 nPort1 = 0;
+    qint32 nPort2 = 0;
+    qint32 nTypeNum1 = 0;
+    qint32 nTypeNum2 = 0;
+    QString nType1;
+    QString nType2;
+    // The frames shown in Panel1 and Panel2. When only position 2 has a model, its frame is
+    // shown as frame1 (with the Read and Write buttons) and frame2 stays null.
     TFrameSlave* frame1 = nullptr;
     TFrameSlave* frame2 = nullptr;
 
@@ -57,4 +103,39 @@ public:
     void ReadValue();
     // Frees both frames (sets the fields to none first) and drops a held second write.
     void freeFrames();
+
+    // Fill the choices of every drop-down box of frame.
+    void InitDI(TFrameSlave* frame);
+    void InitDO(TFrameSlave* frame);
+    void InitDIDO(TFrameSlave* frame);
+
+    void btnManualReadClick();
+    void btnManualWriteClick();
+    void btnReadClick();
+    void btnWriteClick();
+    void Timer1Timer();
+    // Link events 0x600 (wParam index, lParam subindex) and 0x609.
+    void doReadSingle(quintptr wParam, qintptr lParam);
+    void doWriteMessage();
+
+protected:
+    void customEvent(QEvent* event) override;
+
+private:
+    void buildInformationPage();
+    void buildVisualPage();
+    void showStatus(const QString& text);
+    void inform(const QString& text);
+    // Converts and checks the index and subindex fields; false after telling the user.
+    bool readAddress(quint16* index, quint8* subIndex);
+    bool hasDidoPosition() const;
+    PinConfiguration pinConfiguration() const;
+    void sendPinRead(quint16 index);
+    int buildPinWrite(quint8* buf, quint16 index, quint32 field, int len) const;
+    void initChoices(TFrameSlave* frame, ChoiceKind choices);
+    void placeFrame(TFrameSlave* frame, QWidget* panel);
+    void layoutFrames();
+
+    // frame1 holds the model of position 2 (position 1 has none).
+    bool m_secondShownFirst = false;
 };

@@ -1,0 +1,561 @@
+#include "devicedialog/TfrmIOLinkSlave.h"
+
+#include "devicedialog/IsduText.h"
+#include "devicedialog/PinConfiguration.h"
+#include "devicedialog/TFrameSlave.h"
+#include "link/uProtocoProcessing.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+const QString kMakerVendorId = QStringLiteral("0B7D");
+constexpr int kMinPageHeight = 530;
+
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, QPoint place)
+{
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(name);
+    label->adjustSize();
+    label->move(place);
+    return label;
+}
+
+QLineEdit* makeEdit(QWidget* parent, const QString& name, const QRect& geometry)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setGeometry(geometry);
+    return edit;
+}
+
+QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption,
+                        const QRect& geometry)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setGeometry(geometry);
+    return button;
+}
+
+} // namespace
+
+TfrmIOLinkSlave::TfrmIOLinkSlave(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmIOLinkSlave"));
+    setWindowTitle(QStringLiteral("QS0410"));
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPixelSize(13);
+    setFont(tahoma);
+    setFixedSize(999, 567);
+
+    cxPageControl1 = new QTabWidget(this);
+    cxPageControl1->setObjectName(QStringLiteral("cxPageControl1"));
+    cxPageControl1->setGeometry(1, 4, 999, 561);
+    cxTabSheet1 = new QWidget;
+    cxTabSheet1->setObjectName(QStringLiteral("cxTabSheet1"));
+    cxPageControl1->addTab(cxTabSheet1, QStringLiteral("Information"));
+    cxTabSheet2 = new QWidget;
+    cxTabSheet2->setObjectName(QStringLiteral("cxTabSheet2"));
+    cxPageControl1->addTab(cxTabSheet2, QStringLiteral("Visual  settings"));
+    buildInformationPage();
+    buildVisualPage();
+
+    Timer1 = new RetryTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(3000);
+    Timer1->registerIn(&curSlaveTimer);
+    connect(Timer1, &RetryTimer::timeout, this, &TfrmIOLinkSlave::Timer1Timer);
+
+    SingleVal65 = 0;
+    bInited = false;
+    curSlaveHandle.set(this);
+    RetryCount = 0;
+    bManual = true;
+}
+
+TfrmIOLinkSlave::~TfrmIOLinkSlave()
+{
+    if (curSlaveHandle.get() == this)
+        curSlaveHandle.clear();
+    Timer1->stop();
+    freeFrames();
+}
+
+void TfrmIOLinkSlave::buildInformationPage()
+{
+    struct IdentityRow
+    {
+        const char* label;
+        const char* caption;
+        QLineEdit* TfrmIOLinkSlave::*edit;
+        const char* editName;
+        int top;
+    };
+    static const IdentityRow rows[] = {
+        {"lblVendorName", "VendorName:", &TfrmIOLinkSlave::edtVendorName, "edtVendorName", 32},
+        {"lblVendorText", "VendorText:", &TfrmIOLinkSlave::edtVendorText, "edtVendorText", 62},
+        {"cxLabel1", "ProductID:", &TfrmIOLinkSlave::edtProductID, "edtProductID", 90},
+        {"lblProductID", "ProductName:", &TfrmIOLinkSlave::edtProductName, "edtProductName", 122},
+        {"lblProductText", "ProductText :", &TfrmIOLinkSlave::edtProductText, "edtProductText",
+         152},
+        {"lblHardwareRev", "HardwareRev:", &TfrmIOLinkSlave::edtHardwareRev, "edtHardwareRev", 182},
+        {"lblSerialNumber", "SerialNumber:", &TfrmIOLinkSlave::edtSerialNumber, "edtSerialNumber",
+         212},
+        {"lblFirmwareRev", "FirmwareRev:", &TfrmIOLinkSlave::edtFirmwareRev, "edtFirmwareRev", 242},
+        {"lblAppSpecific", "AppSpecific:", &TfrmIOLinkSlave::edtAppSpecific, "edtAppSpecific", 272},
+    };
+    for (const IdentityRow& row : rows) {
+        QLineEdit* edit =
+            makeEdit(cxTabSheet1, QString::fromLatin1(row.editName), QRect(115, row.top, 331, 21));
+        edit->setReadOnly(true);
+        this->*row.edit = edit;
+        makeLabel(cxTabSheet1, QString::fromLatin1(row.label), QString::fromLatin1(row.caption),
+                  QPoint(20, row.top + 3));
+    }
+
+    cxGroupBox1 = new QGroupBox(QStringLiteral("Manual settings"), cxTabSheet1);
+    cxGroupBox1->setObjectName(QStringLiteral("cxGroupBox1"));
+    cxGroupBox1->setGeometry(66, 318, 317, 171);
+    makeLabel(cxGroupBox1, QStringLiteral("cxLabel90"), QStringLiteral("Index:"), QPoint(40, 28));
+    cxmskdtIndex = makeEdit(cxGroupBox1, QStringLiteral("cxmskdtIndex"), QRect(112, 25, 121, 21));
+    makeLabel(cxGroupBox1, QStringLiteral("cxLabel91"), QStringLiteral("Subindex:"),
+              QPoint(40, 58));
+    cxmskdtSubIndex =
+        makeEdit(cxGroupBox1, QStringLiteral("cxmskdtSubIndex"), QRect(112, 55, 121, 21));
+    makeLabel(cxGroupBox1, QStringLiteral("cxLabel92"), QStringLiteral("Data:"), QPoint(40, 88));
+    edtData = makeEdit(cxGroupBox1, QStringLiteral("edtData"), QRect(112, 85, 121, 21));
+    btnManualRead = makeButton(cxGroupBox1, QStringLiteral("btnManualRead"), QStringLiteral("Read"),
+                               QRect(71, 123, 67, 25));
+    btnManualWrite = makeButton(cxGroupBox1, QStringLiteral("btnManualWrite"),
+                                QStringLiteral("Write"), QRect(169, 123, 64, 25));
+    connect(btnManualRead, &QPushButton::clicked, this, &TfrmIOLinkSlave::btnManualReadClick);
+    connect(btnManualWrite, &QPushButton::clicked, this, &TfrmIOLinkSlave::btnManualWriteClick);
+}
+
+void TfrmIOLinkSlave::buildVisualPage()
+{
+    btnRead = makeButton(cxTabSheet2, QStringLiteral("btnRead"), QStringLiteral("Read"),
+                         QRect(566, 71, 67, 25));
+    btnWrite = makeButton(cxTabSheet2, QStringLiteral("btnWrite"), QStringLiteral("Write"),
+                          QRect(566, 102, 67, 25));
+    connect(btnRead, &QPushButton::clicked, this, &TfrmIOLinkSlave::btnReadClick);
+    connect(btnWrite, &QPushButton::clicked, this, &TfrmIOLinkSlave::btnWriteClick);
+
+    // The flow panel fills the page and hides the page's own buttons; the panels follow
+    // each other from the left.
+    FlowPanel1 = new QWidget(cxTabSheet2);
+    FlowPanel1->setObjectName(QStringLiteral("FlowPanel1"));
+    FlowPanel1->setAutoFillBackground(true);
+    auto* pageLayout = new QVBoxLayout(cxTabSheet2);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->setSizeConstraint(QLayout::SetNoConstraint);
+    pageLayout->addWidget(FlowPanel1);
+    auto* flow = new QHBoxLayout(FlowPanel1);
+    flow->setContentsMargins(0, 0, 0, 0);
+    flow->setSpacing(0);
+    flow->setSizeConstraint(QLayout::SetNoConstraint);
+    Panel1 = new QWidget(FlowPanel1);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedSize(480, 530);
+    Panel2 = new QWidget(FlowPanel1);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFixedSize(480, 530);
+    flow->addWidget(Panel1, 0, Qt::AlignTop);
+    flow->addWidget(Panel2, 0, Qt::AlignTop);
+    flow->addStretch(1);
+    FlowPanel1->raise();
+}
+
+void TfrmIOLinkSlave::setVisualPageVisible(bool visible)
+{
+    cxPageControl1->setTabVisible(cxPageControl1->indexOf(cxTabSheet2), visible);
+}
+
+bool TfrmIOLinkSlave::isVisualPageVisible() const
+{
+    return cxPageControl1->isTabVisible(cxPageControl1->indexOf(cxTabSheet2));
+}
+
+void TfrmIOLinkSlave::freeFrames()
+{
+    // A held write belongs to the device these frames showed.
+    NextLen = 0;
+    m_secondShownFirst = false;
+    if (frame1 != nullptr) {
+        TFrameSlave* frame = frame1;
+        frame1 = nullptr;
+        delete frame;
+    }
+    if (frame2 != nullptr) {
+        TFrameSlave* frame = frame2;
+        frame2 = nullptr;
+        delete frame;
+    }
+}
+
+void TfrmIOLinkSlave::showStatus(const QString& text)
+{
+    if (setStatusText)
+        setStatusText(text);
+}
+
+void TfrmIOLinkSlave::inform(const QString& text)
+{
+    QMessageBox::information(this, QStringLiteral("Information"), text, QMessageBox::Ok);
+}
+
+void TfrmIOLinkSlave::customEvent(QEvent* event)
+{
+    if (!LinkEvent::isLinkMessage(event)) {
+        QDialog::customEvent(event);
+        return;
+    }
+    const auto* message = static_cast<const LinkEvent*>(event);
+    if (int(event->type()) == kMsgReadSingle)
+        doReadSingle(message->wParam(), message->lParam());
+    else if (int(event->type()) == kMsgWrite)
+        doWriteMessage();
+}
+
+// Manual ISDU access
+
+bool TfrmIOLinkSlave::readAddress(quint16* index, quint8* subIndex)
+{
+    qint32 values[2] = {};
+    QLineEdit* edits[2] = {cxmskdtIndex, cxmskdtSubIndex};
+    for (int i = 0; i < 2; ++i) {
+        if (!TextToInt(edits[i]->text(), &values[i])) {
+            QMessageBox::critical(
+                this, QStringLiteral("Error"),
+                QStringLiteral("'%1' is not a valid integer value").arg(edits[i]->text()));
+            return false;
+        }
+    }
+    // The request has room for 16 and 8 bits; cutting the value would address another
+    // parameter.
+    if (values[0] < 0 || values[0] > 0xFFFF) {
+        inform(QStringLiteral("Index must be between 0 and 65535!"));
+        return false;
+    }
+    if (values[1] < 0 || values[1] > 0xFF) {
+        inform(QStringLiteral("Subindex must be between 0 and 255!"));
+        return false;
+    }
+    *index = quint16(values[0]);
+    *subIndex = quint8(values[1]);
+    return true;
+}
+
+void TfrmIOLinkSlave::btnManualReadClick()
+{
+    showStatus(QString());
+    if (cxmskdtIndex->text().isEmpty()) {
+        inform(QStringLiteral("Please enter Index value!"));
+        return;
+    }
+    if (cxmskdtSubIndex->text().isEmpty()) {
+        inform(QStringLiteral("Please enter cxmskdtSubIndex value!"));
+        return;
+    }
+    bManual = true;
+    quint16 index = 0;
+    quint8 subIndex = 0;
+    if (!readAddress(&index, &subIndex))
+        return;
+    msgLen = MakeReadSingleFrame(szMsg, quint8(nPort), index, subIndex);
+    SendMsg(szMsg, quint32(msgLen), UsedUDP.load());
+}
+
+void TfrmIOLinkSlave::btnManualWriteClick()
+{
+    showStatus(QString());
+    if (cxmskdtIndex->text().isEmpty()) {
+        inform(QStringLiteral("Please enter Index value!"));
+        return;
+    }
+    if (cxmskdtSubIndex->text().isEmpty()) {
+        inform(QStringLiteral("Please enter cxmskdtSubIndex value!"));
+        return;
+    }
+    if (edtData->text().isEmpty()) {
+        inform(QStringLiteral("Please enter edt Data value!"));
+        return;
+    }
+    const QByteArray data = HexTextToBytes(edtData->text());
+    if (data.size() > kMaxIsduWriteData) {
+        inform(QStringLiteral("Data is too long! At most %1 bytes can be written.")
+                   .arg(kMaxIsduWriteData));
+        return;
+    }
+    quint16 index = 0;
+    quint8 subIndex = 0;
+    if (!readAddress(&index, &subIndex))
+        return;
+    bManual = true;
+    msgLen = MakeWriteSingleFrame(szMsg, quint8(nPort), index, subIndex,
+                                  reinterpret_cast<const quint8*>(data.constData()),
+                                  quint32(data.size()));
+    SendMsg(szMsg, quint32(msgLen), UsedUDP.load());
+    Timer1->start();
+}
+
+void TfrmIOLinkSlave::Timer1Timer()
+{
+    ++RetryCount;
+    if (RetryCount <= 3) {
+        SendMsg(szMsg, quint32(msgLen), UsedUDP.load());
+        return;
+    }
+    Timer1->stop();
+    RetryCount = 0;
+}
+
+void TfrmIOLinkSlave::doReadSingle(quintptr wParam, qintptr lParam)
+{
+    Timer1->stop();
+    quint8 data[256];
+    quint8 len = 0;
+    quint16 storedIndex = 0;
+    quint8 storedSubIndex = 0;
+    {
+        std::lock_guard lock(curMasterCS);
+        len = nReadSingleLen;
+        std::memcpy(data, szReadSingleData, len);
+        storedIndex = nReadSingleIndex;
+        storedSubIndex = nReadSingleSubIndex;
+    }
+    // A newer reply has replaced this one's data; its own event follows.
+    if (storedIndex != wParam || storedSubIndex != quintptr(lParam))
+        return;
+
+    if (bManual) {
+        cxmskdtIndex->setText(QString::number(storedIndex));
+        cxmskdtSubIndex->setText(QString::number(storedSubIndex));
+        edtData->setText(BytestoHexString(data, len));
+        return;
+    }
+
+    if (strVendorID != kMakerVendorId)
+        return;
+    const quint32 value = ChannelBits::valueOf(data, len);
+    if (storedIndex == PinConfiguration::kOutputIndex) {
+        SingleVal65 = value;
+        if (hasDidoPosition())
+            sendPinRead(PinConfiguration::kInputIndex);
+    } else if (storedIndex == PinConfiguration::kInputIndex) {
+        showStatus(QStringLiteral("read successed!"));
+        // An output field read for an earlier model must not mark outputs on this one.
+        const quint32 outputs = hasDidoPosition() ? SingleVal65 : 0;
+        pinConfiguration().show({value, outputs});
+    }
+}
+
+void TfrmIOLinkSlave::doWriteMessage()
+{
+    Timer1->stop();
+    if (!bManual && NextLen > 0) {
+        SendMsg(NextSend, quint32(NextLen), UsedUDP.load());
+        NextLen = 0;
+        return;
+    }
+    showStatus(QStringLiteral("Write successed!"));
+}
+
+// Channel configuration
+
+bool TfrmIOLinkSlave::hasDidoPosition() const
+{
+    return nType1 == QLatin1String("DIDO") || nType2 == QLatin1String("DIDO");
+}
+
+PinConfiguration TfrmIOLinkSlave::pinConfiguration() const
+{
+    TFrameSlave* position1 = m_secondShownFirst ? nullptr : frame1;
+    TFrameSlave* position2 = m_secondShownFirst ? frame1 : frame2;
+    return PinConfiguration(ChannelBits(nTypeNum1, nTypeNum2, !ID2.isEmpty()), position1,
+                            position2);
+}
+
+void TfrmIOLinkSlave::sendPinRead(quint16 index)
+{
+    msgLen = MakeReadSingleFrame(szMsg, quint8(nPort), index, 0);
+    SendMsg(szMsg, quint32(msgLen), UsedUDP.load());
+}
+
+int TfrmIOLinkSlave::buildPinWrite(quint8* buf, quint16 index, quint32 field, int len) const
+{
+    quint8 data[4] = {};
+    len = std::clamp(len, 0, 4);
+    ChannelBits::putField(field, len, data);
+    return MakeWriteSingleFrame(buf, quint8(nPort), index, 0, data, quint32(len));
+}
+
+void TfrmIOLinkSlave::ReadValue()
+{
+    showStatus(QString());
+    bManual = false;
+    if (hasDidoPosition()) {
+        SingleVal65 = 0;
+        sendPinRead(PinConfiguration::kOutputIndex);
+    } else {
+        sendPinRead(PinConfiguration::kInputIndex);
+    }
+}
+
+void TfrmIOLinkSlave::btnReadClick()
+{
+    ReadValue();
+}
+
+void TfrmIOLinkSlave::btnWriteClick()
+{
+    showStatus(QString());
+    bManual = false;
+    // A second write still held from an earlier attempt must not follow this one.
+    NextLen = 0;
+    const PinConfiguration pins = pinConfiguration();
+    const ChannelBits::Fields fields = pins.gather();
+    if (hasDidoPosition()) {
+        msgLen = buildPinWrite(szMsg, PinConfiguration::kOutputIndex, fields.outputs,
+                               pins.bits().outputLength());
+        const int next = buildPinWrite(NextSend, PinConfiguration::kInputIndex, fields.inputs,
+                                       pins.bits().inputLength());
+        SendMsg(szMsg, quint32(msgLen), UsedUDP.load());
+        NextLen = next;
+        return;
+    }
+    msgLen = buildPinWrite(szMsg, PinConfiguration::kInputIndex, fields.inputs,
+                           pins.bits().inputLength());
+    SendMsg(szMsg, quint32(msgLen), UsedUDP.load());
+}
+
+// Device models and frames
+
+void TfrmIOLinkSlave::InitDI(TFrameSlave* frame)
+{
+    initChoices(frame, ChoiceKind::DI);
+}
+
+void TfrmIOLinkSlave::InitDO(TFrameSlave* frame)
+{
+    initChoices(frame, ChoiceKind::DO);
+}
+
+void TfrmIOLinkSlave::InitDIDO(TFrameSlave* frame)
+{
+    initChoices(frame, ChoiceKind::DIDO);
+}
+
+void TfrmIOLinkSlave::initChoices(TFrameSlave* frame, ChoiceKind choices)
+{
+    if (frame == nullptr || choices == ChoiceKind::None)
+        return;
+    QStringList entries;
+    if (choices == ChoiceKind::DO)
+        entries = {QStringLiteral("Output")};
+    else
+        entries = {QStringLiteral("NO Input"), QStringLiteral("NC Input")};
+    if (choices == ChoiceKind::DIDO)
+        entries.append(QStringLiteral("Output"));
+    for (QComboBox* box : frame->findChildren<QComboBox*>(Qt::FindDirectChildrenOnly)) {
+        box->clear();
+        box->addItems(entries);
+        box->setCurrentIndex(-1);
+    }
+}
+
+void TfrmIOLinkSlave::LoadSlaveStationConf(const QString& ProductID)
+{
+    // Old frames and the position fields describe the previous device.
+    freeFrames();
+    const qsizetype with = ProductID.indexOf(QLatin1String("with"));
+    if (with >= 0) {
+        ID1 = ProductID.left(std::max<qsizetype>(with - 1, 0));
+        ID2 = ProductID.mid(with + 5);
+    } else {
+        ID1 = ProductID;
+        ID2.clear();
+    }
+    nPort1 = nPort2 = 0;
+    nTypeNum1 = nTypeNum2 = 0;
+    nType1.clear();
+    nType2.clear();
+    if (ID1.isEmpty())
+        return;
+
+    if (const DeviceModel* model = DeviceModelTable::findFirst(ID1)) {
+        frame1 = new TFrameSlave;
+        frame1->create(model->frame);
+        nPort1 = model->ports;
+        nTypeNum1 = std::min(model->channels, frame1->boxCount());
+        nType1 = QString::fromLatin1(model->kind);
+        initChoices(frame1, model->choices);
+    }
+    if (!ID2.isEmpty()) {
+        if (const DeviceModel* model = DeviceModelTable::findSecond(ID2)) {
+            frame2 = new TFrameSlave;
+            frame2->create(model->frame);
+            frame2->btnWrite->hide();
+            frame2->btnRead->hide();
+            nPort2 = model->ports;
+            nTypeNum2 = std::min(model->channels, frame2->boxCount());
+            nType2 = QString::fromLatin1(model->kind);
+            initChoices(frame2, model->choices);
+        }
+        // The second position's channels come first; the first's end at bit 31.
+        nTypeNum1 = std::min(nTypeNum1, ChannelBits::kMaxChannels - nTypeNum2);
+    }
+    if (frame1 == nullptr && frame2 != nullptr) {
+        frame1 = frame2;
+        frame2 = nullptr;
+        m_secondShownFirst = true;
+        frame1->btnRead->show();
+        frame1->btnWrite->show();
+    }
+    layoutFrames();
+}
+
+void TfrmIOLinkSlave::placeFrame(TFrameSlave* frame, QWidget* panel)
+{
+    panel->setFixedSize(frame->size());
+    frame->setParent(panel);
+    frame->move(0, 0);
+    frame->show();
+}
+
+void TfrmIOLinkSlave::layoutFrames()
+{
+    if (frame1 == nullptr)
+        return;
+    const QSize size1 = frame1->size();
+    const int pageHeight = std::max(size1.height() + 37, kMinPageHeight);
+    if (frame2 != nullptr) {
+        const int width2 = frame2->width();
+        setFixedWidth(size1.width() + width2 + 52);
+        cxPageControl1->resize(size1.width() + width2 + 40, pageHeight);
+        Panel2->show();
+        placeFrame(frame1, Panel1);
+        placeFrame(frame2, Panel2);
+        if (frame2->lblValueHint != nullptr)
+            frame2->lblValueHint->hide();
+    } else {
+        setFixedWidth(size1.width() + 26);
+        cxPageControl1->resize(size1.width() + 20, pageHeight);
+        Panel2->hide();
+        placeFrame(frame1, Panel1);
+    }
+    connect(frame1->btnRead, &QPushButton::clicked, this, &TfrmIOLinkSlave::btnReadClick);
+    connect(frame1->btnWrite, &QPushButton::clicked, this, &TfrmIOLinkSlave::btnWriteClick);
+}

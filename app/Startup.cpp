@@ -1,0 +1,65 @@
+#include "app/Startup.h"
+
+#include "devicedialog/TfrmIOLinkSlave.h"
+#include "mainwindow/TfrmMain.h"
+#include "mainwindow/TfrmPassword.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+
+Startup::Startup(Options options) : m_options(std::move(options)) {}
+
+Startup::~Startup()
+{
+    SetLinkErrorReporter({});
+    delete FrmSplash;
+    delete frmIOLinkSlave;
+    delete frmPassword;
+    delete frmMain;
+}
+
+void Startup::createWindows()
+{
+    SetLinkErrorReporter([](const QString& text) {
+        QMessageBox::critical(QApplication::activeWindow(),
+                              QGuiApplication::applicationDisplayName(), text);
+    });
+    // Between the connect dialog closing and the main window showing no window is visible;
+    // that must not count as the last window closed.
+    m_bQuitOnLastWindowClosed = QGuiApplication::quitOnLastWindowClosed();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+
+    frmMain = new TfrmMain(m_options.ports);
+    frmPassword = new TfrmPassword;
+    frmIOLinkSlave = new TfrmIOLinkSlave;
+    frmMain->setPasswordDialog(frmPassword);
+    frmMain->setDeviceDialog(frmIOLinkSlave);
+
+    FrmSplash = new TFrmSplash(frmMain, m_options.adapters);
+    if (!m_options.masterAddress.isEmpty())
+        FrmSplash->edtIP->setText(m_options.masterAddress);
+    frmMain->setConnectDialog(FrmSplash);
+}
+
+int Startup::showConnectDialog()
+{
+    const int result = FrmSplash->exec();
+    if (result == QDialog::Accepted) {
+        QCoreApplication::processEvents();
+        FrmSplash->hide();
+        frmMain->show();
+    } else {
+        UnInitSocketServer();
+    }
+    QGuiApplication::setQuitOnLastWindowClosed(m_bQuitOnLastWindowClosed);
+    return result;
+}
+
+int Startup::run()
+{
+    createWindows();
+    if (showConnectDialog() != QDialog::Accepted)
+        return 0;
+    return QApplication::exec();
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/TFrmSplash.h"
+#include "link/uProtocoProcessing.h"
+
+#include <QString>
+
+class TfrmIOLinkSlave;
+class TfrmMain;
+class TfrmPassword;
+
+// The order in which the program brings up its windows and its link. The steps are separate
+// so that tests can run them without the application's event loop.
+class Startup
+{
+public:
+    struct Options
+    {
+        LinkPorts ports;
+        // Text the connect dialog's address field starts with; empty keeps its own default.
+        QString masterAddress;
+        // Adapter list of the connect dialog; empty: this machine's adapters.
+        TFrmSplash::AdapterLister adapters;
+    };
+
+    explicit Startup(Options options = Options{});
+    ~Startup();
+    Startup(const Startup&) = delete;
+    Startup& operator=(const Startup&) = delete;
+
+    // Creates the main window, the password dialog and the device dialog (all hidden), then
+    // the connect dialog.
+    void createWindows();
+    // Shows the connect dialog modally and returns its result. Accepted: the dialog is hidden
+    // and the main window shown. Otherwise the endpoints are stopped.
+    int showConnectDialog();
+    // The whole start-up followed by the event loop; returns the exit code.
+    int run();
+
+    TfrmMain* frmMain = nullptr;
+    TfrmPassword* frmPassword = nullptr;
+    TfrmIOLinkSlave* frmIOLinkSlave = nullptr;
+    TFrmSplash* FrmSplash = nullptr;
+
+private:
+    Options m_options;
+    bool m_bQuitOnLastWindowClosed = true;
+};

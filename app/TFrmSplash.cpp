@@ -1,0 +1,249 @@
+#include "app/TFrmSplash.h"
+
+#include "app/TfrmNetworkCard.h"
+#include "catalogue/Catalogue.h"
+#include "link/RetryTimer.h"
+#include "link/uProtocoProcessing.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+
+TFrmSplash::TFrmSplash(QObject* masterWindow, AdapterLister adapters, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_masterWindow(masterWindow)
+{
+    setObjectName(QStringLiteral("FrmSplash"));
+    setWindowTitle(QStringLiteral("VYRKIOLinkTool"));
+    QFont f = font();
+    f.setPixelSize(14);
+    setFont(f);
+    setFixedSize(567, 434);
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(0, 0, 570, 391);
+    Image1->setScaledContents(true);
+    // The picture comes with the resources library; without it the area stays empty.
+    const QPixmap splash(QStringLiteral(":/SPLASH"));
+    if (!splash.isNull())
+        Image1->setPixmap(splash);
+
+    lblIP = new QLabel(QStringLiteral("IP:"), this);
+    lblIP->setObjectName(QStringLiteral("lblIP"));
+    lblIP->setGeometry(131, 404, 28, 22);
+    lblIP->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    edtIP = new QLineEdit(QStringLiteral("192.168.0.2"), this);
+    edtIP->setObjectName(QStringLiteral("edtIP"));
+    edtIP->setGeometry(165, 402, 170, 26);
+
+    btnConnect = new QPushButton(QStringLiteral("Connect"), this);
+    btnConnect->setObjectName(QStringLiteral("btnConnect"));
+    btnConnect->setGeometry(347, 401, 90, 28);
+    connect(btnConnect, &QPushButton::clicked, this, &TFrmSplash::btnConnectClick);
+
+    SpeedButton1 = new QToolButton(this);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setGeometry(540, 4, 23, 22);
+    SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    SpeedButton1->setVisible(false);
+    connect(SpeedButton1, &QToolButton::clicked, this, &TFrmSplash::SpeedButton1Click);
+
+    Timer1 = new RetryTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(3000);
+    Timer1->registerIn(&curSplashTimer);
+    connect(Timer1, &RetryTimer::timeout, this, &TFrmSplash::Timer1Timer);
+
+    FormCreate(adapters);
+}
+
+TFrmSplash::~TFrmSplash()
+{
+    FormDestroy();
+}
+
+void TFrmSplash::FormCreate(const AdapterLister& adapters)
+{
+    curIP.clear();
+    delete AdapterInfoList;
+    AdapterInfoList = new TAdapterInfoList;
+    if (adapters)
+        adapters(AdapterInfoList);
+    else
+        GetPhysicalAdapterInfo(AdapterInfoList);
+    InitMasterStationInfo();
+    UsedUDP.store(false);
+
+    if (AdapterInfoList->isEmpty()) {
+        QMessageBox::information(this, QGuiApplication::applicationDisplayName(),
+                                 QStringLiteral("Network card not available!"));
+    } else if (AdapterInfoList->size() == 1) {
+        curIP = AdapterInfoList->first().IP;
+    } else {
+        TfrmNetworkCard frmNetworkCard(this);
+        frmNetworkCard.exec();
+    }
+}
+
+void TFrmSplash::FormDestroy()
+{
+    delete AdapterInfoList;
+    AdapterInfoList = nullptr;
+}
+
+void TFrmSplash::btnConnectClick()
+{
+    const QString host = edtIP->text();
+    if (curIP == host) {
+        QMessageBox::information(this, QGuiApplication::applicationDisplayName(),
+                                 QStringLiteral("The connection IP is the same as the current "
+                                                "computer!"));
+        return;
+    }
+    UsedUDP.store(true);
+    curMasterHandle.set(m_masterWindow);
+
+    const quint64 lookup = ++m_nLookup;
+    QHostAddress address;
+    if (address.setAddress(host) && address.protocol() == QAbstractSocket::IPv4Protocol) {
+        ConnectTo(address, host);
+        return;
+    }
+    // A name is resolved off the GUI thread; the dialog stays responsive meanwhile.
+    QHostInfo::lookupHost(host, this, [this, host, lookup](const QHostInfo& info) {
+        if (lookup != m_nLookup)
+            return;
+        if (info.error() != QHostInfo::NoError) {
+            ShowPlatformError(info.errorString());
+            return;
+        }
+        for (const QHostAddress& candidate : info.addresses()) {
+            if (candidate.protocol() == QAbstractSocket::IPv4Protocol) {
+                ConnectTo(candidate, host);
+                return;
+            }
+        }
+        ShowPlatformError(QStringLiteral("No IPv4 address is known for %1").arg(host));
+    });
+}
+
+void TFrmSplash::ConnectTo(const QHostAddress& master, const QString& masterHost)
+{
+    // Started before the registration goes out, so that an acknowledgement arriving at once
+    // finds the timer to stop.
+    const bool wasActive = Timer1->isActive();
+    Timer1->start();
+    QString error;
+    if (!OpenMasterLink(master, masterHost, curIP, &m_frames, &error)) {
+        if (!wasActive)
+            Timer1->stop();
+        ShowPlatformError(error);
+    }
+}
+
+void TFrmSplash::Timer1Timer()
+{
+    // A resend that cannot go is tried again at the next tick; Connect has shown the reason.
+    QString error;
+    ResendRegistration(m_frames, &error);
+}
+
+void TFrmSplash::SpeedButton1Click()
+{
+    UnInitSocketServer();
+    done(QDialog::Rejected);
+}
+
+void TFrmSplash::doConnectMessage(const LinkEvent& /*event*/)
+{
+    // The link notifies the main window only.
+}
+
+void TFrmSplash::ShowPlatformError(const QString& text)
+{
+    QMessageBox::critical(this, QGuiApplication::applicationDisplayName(), text);
+}
+
+void TFrmSplash::customEvent(QEvent* event)
+{
+    if (event->type() == QEvent::Type(kMsgConnect)) {
+        doConnectMessage(*static_cast<LinkEvent*>(event));
+        return;
+    }
+    QDialog::customEvent(event);
+}
+
+void TFrmSplash::closeEvent(QCloseEvent* event)
+{
+    // A name lookup still running must not connect once the program is ending.
+    ++m_nLookup;
+    done(QDialog::Rejected);
+    event->accept();
+}
+
+void TFrmSplash::keyPressEvent(QKeyEvent* event)
+{
+    // Escape would end the program; only the close command may.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TFrmSplash::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_bPosLocked) {
+        m_lockedPos = pos();
+        m_bPosLocked = true;
+    }
+}
+
+void TFrmSplash::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    if (!m_bPosLocked || !isVisible())
+        return;
+    if (pos() == m_lockedPos) {
+        m_bSnapPending = false;
+        return;
+    }
+    // Moved back once already and put here again: the window system decides the place.
+    if (m_bSnapPending && pos() == m_refusedPos) {
+        m_lockedPos = pos();
+        m_bSnapPending = false;
+        return;
+    }
+    m_refusedPos = pos();
+    m_bSnapPending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (pos() != m_lockedPos)
+            move(m_lockedPos);
+    });
+}
+
+void TFrmSplash::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    constexpr Qt::WindowStates refused =
+        Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+    if (windowState() & refused) {
+        QTimer::singleShot(0, this, [this, refused] { setWindowState(windowState() & ~refused); });
+    }
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "link/MasterConnect.h"
+#include "link/uAdapterInfo.h"
+
+#include <QDialog>
+#include <QPoint>
+
+#include <functional>
+
+class LinkEvent;
+class QHostAddress;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class RetryTimer;
+
+// The connect dialog: chooses the local adapter, registers it with the master over UDP while
+// the TCP client tries the same master, and repeats the registration until the master
+// answers. The main window ends it with Accepted once the master has been identified; any
+// other result means the program ends.
+class TFrmSplash : public QDialog
+{
+    Q_OBJECT
+public:
+    // Fills the list with this machine's usable adapters; tests supply their own.
+    using AdapterLister = std::function<void(TAdapterInfoList*)>;
+
+    // masterWindow receives the link's notifications once Connect is pressed.
+    explicit TFrmSplash(QObject* masterWindow, AdapterLister adapters = {},
+                        QWidget* parent = nullptr);
+    ~TFrmSplash() override;
+
+    QLabel* Image1 = nullptr;
+    QLabel* lblIP = nullptr;
+    QLineEdit* edtIP = nullptr;
+    QPushButton* btnConnect = nullptr;
+    QToolButton* SpeedButton1 = nullptr;
+    // Registration resend, 3000 ms; stopped by the receive path when the master answers.
+    RetryTimer* Timer1 = nullptr;
+
+    void btnConnectClick();
+    void Timer1Timer();
+    void SpeedButton1Click();
+    void doConnectMessage(const LinkEvent& event);
+
+    // What the last Connect sent and the timer repeats.
+    const RegistrationFrames& registrationFrames() const { return m_frames; }
+
+protected:
+    void customEvent(QEvent* event) override;
+    // The title-bar close, the system menu and Alt+F4 end the program; moving, minimising and
+    // maximising are undone as far as the window system allows.
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void FormCreate(const AdapterLister& adapters);
+    void FormDestroy();
+    void ConnectTo(const QHostAddress& master, const QString& masterHost);
+    void ShowPlatformError(const QString& text);
+
+    QObject* m_masterWindow;
+    RegistrationFrames m_frames;
+    // Only the newest Connect may act on its name lookup.
+    quint64 m_nLookup = 0;
+    QPoint m_lockedPos;
+    bool m_bPosLocked = false;
+    // Where the dialog was last moved back from; the window system insisting on it wins.
+    QPoint m_refusedPos;
+    bool m_bSnapPending = false;
+};

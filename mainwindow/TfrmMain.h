@@ -1,14 +1,28 @@
 #pragma once
 
-// Interface skeleton fixed by the lead; the main-window work fills it in. Members used by the
-// start-up code and the device dialog must keep their names.
+// Members used by the start-up code and the device dialog keep their names.
+
+#include "mainwindow/PortControls.h"
+#include "mainwindow/PortFunctionBlock.h"
+#include "mainwindow/PortPageBuilder.h"
+#include "protocol/uProtocol.h"
 
 #include <QMainWindow>
+#include <QPointer>
+#include <QSet>
+
+#include <array>
 
 class QDialog;
+class QFrame;
+class QKeyEvent;
 class QLabel;
+class QLineEdit;
+class QPushButton;
 class QStatusBar;
+class QTabWidget;
 class RetryTimer;
+class TNetworkMacPage;
 class TfrmIOLinkSlave;
 class TfrmPassword;
 struct LinkPorts;
@@ -33,4 +47,117 @@ public:
 
     // Resend interval of Timer1 (3000 ms; tests shorten it).
     RetryTimer* Timer1 = nullptr;
+
+    // Shows a platform error (the system's text) in the standard error box.
+    static void ShowPlatformError(QWidget* parent, const QString& text);
+
+    // Window state.
+    quint8 szMsg[kRequestBufferLen] = {};
+    qint32 msgLen = 0;
+    quint8 szUDP[kRequestBufferLen + kSlmpHeaderLen] = {};
+    qint32 udpLen = 0;
+    qint32 RetryCount = 0;
+    bool InitMaster = false;
+    // Resource name of the master picture chosen by the layout table; empty without a match.
+    QString strDevicePicture;
+
+    // Static controls.
+    QStatusBar* statBar = nullptr;
+    QTabWidget* pcContent = nullptr;
+    QWidget* tsFunctions = nullptr;
+    QWidget* tsSafeState = nullptr;
+    QWidget* tsCycleTime = nullptr;
+    QWidget* tsValidationMode = nullptr;
+    QWidget* tsMainAdvanced = nullptr;
+    QFrame* pnlTop = nullptr;
+    QLabel* lblDeviceName = nullptr;
+    QLineEdit* edtOrderNo = nullptr;
+    QLabel* lblHardwareRev = nullptr;
+    QLineEdit* edtHardwareVer = nullptr;
+    QLabel* lblFirmwareRev = nullptr;
+    QLineEdit* edtFirmwareVer = nullptr;
+    QLabel* imgVendorLogo = nullptr;
+    QPushButton* btnParameterRead = nullptr;
+    QPushButton* btnParameterWrite = nullptr;
+    QLabel* imgDevice = nullptr;
+    // Content of tsMainAdvanced; null when that page is not part of the build.
+    TNetworkMacPage* NetworkMacPage = nullptr;
+
+    // The 144 per-port controls; empty until a page builder runs.
+    std::array<PortControls, PortPageBuilder::kPortCount> portControls{};
+    bool hasPortControls() const { return portControls[0].cbbFunctions4 != nullptr; }
+
+    // Shell and identification.
+    void FormCreate(const LinkPorts& ports);
+    void FormClose();
+    void SendFrame(const quint8* Msg, qint32 MsgLen);
+    void Timer1Timer();
+    void pcContentChange(int index);
+    void LoadMasterStationConf(const QString& ProductID);
+    void doConnectMessage(quintptr wParam, qintptr lParam);
+    void doReadOrderNoMessage();
+    void doReadHardwareVerMessage();
+    void doReadFirmwareVerMessage();
+
+    // Port pages.
+    void InitMasterGUI();
+    void FreeMasterGUI();
+    void CreateProfinetIO2019();
+    void CreateProfinet2019();
+    void CreateEIPIO2019();
+    void CreateEIP2019();
+    void CreateCCIEIO2019();
+    void CreateCCIE2019();
+    void CreateECATIO2019();
+    void CreateECAT2019();
+
+    // Port-function block.
+    void BindValues();
+    void btnParameterReadClick();
+    void btnParameterWriteClick();
+    void doReadPortFunctionMessage(qintptr lParam);
+    void doWriteMessage();
+    void cbbValidationMode0PropertiesChange();
+    void cbbValidationMode1PropertiesChange();
+    void cbbValidationMode2PropertiesChange();
+    void cbbValidationMode3PropertiesChange();
+    void cbbValidationMode4PropertiesChange();
+    void cbbValidationMode5PropertiesChange();
+    void cbbValidationMode6PropertiesChange();
+    void cbbValidationMode7PropertiesChange();
+    // True when the key is to be discarded: anything but a hex digit, Backspace included.
+    bool edtValidationLimitHexStringKeyPress(QKeyEvent* key);
+
+    // Port status.
+    void SlavePortClick(int nPort);
+    void btnSlavePort0Click();
+    void btnSlavePort1Click();
+    void btnSlavePort2Click();
+    void btnSlavePort3Click();
+    void btnSlavePort4Click();
+    void btnSlavePort5Click();
+    void btnSlavePort6Click();
+    void btnSlavePort7Click();
+    void doReadSlaveStationInfo(quintptr wParam, qintptr lParam);
+
+protected:
+    void customEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createStaticControls();
+    void buildPortPages(PortLayout layout);
+    void loadDevicePicture(const QString& name);
+    void applyValidationMode(int port);
+    // Run the handler of the port's control.
+    void validationModeChanged(int port);
+    void slavePortClicked(int port);
+    void showDeviceDialog();
+
+    QList<QLabel*> m_panels;
+    QPointer<QDialog> m_connectDialog;
+    QPointer<TfrmIOLinkSlave> m_slaveDialog;
+    QSet<QObject*> m_hexEdits;
+    bool m_formClosed = false;
 };

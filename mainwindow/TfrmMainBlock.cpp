@@ -1,0 +1,271 @@
+// Port pages of TfrmMain: value lists, the port-function block and the validation edits.
+
+#include "mainwindow/TfrmMain.h"
+
+#include "catalogue/Catalogue.h"
+#include "link/uProtocoProcessing.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <cstring>
+
+namespace {
+
+constexpr int kPorts = PortPageBuilder::kPortCount;
+
+QString portName(const char* prefix, int port)
+{
+    return QString::fromLatin1(prefix) + QString::number(port);
+}
+
+// A code without an item leaves the box without a selection.
+void selectCode(QComboBox* box, int code)
+{
+    if (box != nullptr)
+        box->setCurrentIndex(code >= 0 && code < box->count() ? code : -1);
+}
+
+int selectedCode(const QComboBox* box)
+{
+    return box != nullptr ? box->currentIndex() : -1;
+}
+
+void fillNames(QComboBox* box, const TPortInfoList& list)
+{
+    if (box == nullptr)
+        return;
+    for (const TPortInfo& info : list)
+        box->addItem(info.name);
+}
+
+} // namespace
+
+void TfrmMain::BindValues()
+{
+    for (PortControls& port : portControls) {
+        if (port.cbbFunctions4 != nullptr)
+            port.cbbFunctions4->clear();
+    }
+    for (PortControls& port : portControls) {
+        if (port.cbbFunctions2 != nullptr)
+            port.cbbFunctions2->clear();
+    }
+
+    const QString func = CurrentMasterStation().Func;
+    const TPortInfoList* pin4 = Pin4ListForFunc(func);
+    const TPortInfoList* pin2 = Pin2ListForFunc(func);
+    if (pin4 != nullptr && pin2 != nullptr) {
+        const bool ioLink = func == QLatin1String("IOLink");
+        const bool safeState = ioLink || func != QLatin1String("DI");
+        pcContent->setTabVisible(pcContent->indexOf(tsFunctions), true);
+        pcContent->setTabVisible(pcContent->indexOf(tsSafeState), safeState);
+        pcContent->setTabVisible(pcContent->indexOf(tsCycleTime), ioLink);
+        pcContent->setTabVisible(pcContent->indexOf(tsValidationMode), ioLink);
+
+        for (PortControls& port : portControls)
+            fillNames(port.cbbFunctions4, *pin4);
+        for (PortControls& port : portControls)
+            fillNames(port.cbbFunctions2, *pin2);
+        if (ioLink) {
+            for (int n = 0; n < kPorts; ++n) {
+                auto* box = findChild<QComboBox*>(portName("cbbCycleTime", n));
+                if (box == nullptr)
+                    continue;
+                box->clear();
+                if (msCycleTimeInfoList != nullptr) {
+                    for (const TCycleTimeInfo& info : *msCycleTimeInfoList)
+                        box->addItem(info.text);
+                }
+                box->setCurrentIndex(0);
+            }
+        }
+        for (PortControls& port : portControls) {
+            if (port.btnSlavePort != nullptr)
+                port.btnSlavePort->setVisible(ioLink);
+        }
+    }
+
+    for (PortControls& port : portControls) {
+        if (port.cbbFunctions4 != nullptr)
+            port.cbbFunctions4->setCurrentIndex(0);
+    }
+    for (PortControls& port : portControls) {
+        if (port.cbbFunctions2 != nullptr)
+            port.cbbFunctions2->setCurrentIndex(0);
+    }
+}
+
+void TfrmMain::btnParameterReadClick()
+{
+    if (!hasPortControls())
+        return;
+    setStatusText(2, QString());
+    quint8 request[16] = {};
+    const int n = MakeReadPortFunctionParametersFrame(request);
+    SendMsg(request, quint32(n), UsedUDP.load());
+}
+
+void TfrmMain::doReadPortFunctionMessage(qintptr lParam)
+{
+    if (!hasPortControls())
+        return;
+    const int len = int(qBound(qintptr(0), lParam, qintptr(PortFunctionBlock::kMaxLength)));
+    quint8 raw[PortFunctionBlock::kMaxLength] = {};
+    {
+        std::lock_guard lock(curMasterCS);
+        std::memcpy(raw, curMasterPortFunctionBuf, std::size_t(len));
+    }
+    const PortFunctionBlock block = PortFunctionBlock::fromBytes(raw, len);
+
+    for (int n = 0; n < kPorts; ++n) {
+        const PortControls& c = portControls[n];
+        selectCode(c.cbbFunctions4, block.codes[PortFunctionBlock::Pin4Function][n]);
+        selectCode(c.cbbFunctions2, block.codes[PortFunctionBlock::Pin2Function][n]);
+        selectCode(c.cbbSafeState4, block.codes[PortFunctionBlock::Pin4SafeState][n]);
+        selectCode(c.cbbSafeState2, block.codes[PortFunctionBlock::Pin2SafeState][n]);
+    }
+    if (!block.hasEntries)
+        return;
+    for (int n = 0; n < kPorts; ++n) {
+        const PortFunctionBlock::PortEntry& entry = block.entries[n];
+        auto* cycle = findChild<QComboBox*>(portName("cbbCycleTime", n));
+        const int cycleIndex = FindCycleTimeIndex(entry.cycleTime);
+        if (cycle != nullptr && cycleIndex >= 0 && cycleIndex < cycle->count())
+            cycle->setCurrentIndex(cycleIndex);
+        selectCode(findChild<QComboBox*>(portName("cbbValidationMode", n)), entry.validationMode);
+        if (auto* edit = findChild<QLineEdit*>(portName("edtValidationVendorID", n)))
+            edit->setText(entry.vendorId);
+        if (auto* edit = findChild<QLineEdit*>(portName("edtValidationDeviceID", n)))
+            edit->setText(entry.deviceId);
+        if (auto* edit = findChild<QLineEdit*>(portName("edtValidationSerialNumber", n)))
+            edit->setText(entry.serialNumber);
+    }
+}
+
+void TfrmMain::btnParameterWriteClick()
+{
+    if (!hasPortControls())
+        return;
+    setStatusText(2, QString());
+    PortFunctionBlock block;
+    for (int n = 0; n < kPorts; ++n) {
+        const PortControls& c = portControls[n];
+        block.codes[PortFunctionBlock::Pin4Function][n] = selectedCode(c.cbbFunctions4);
+        block.codes[PortFunctionBlock::Pin2Function][n] = selectedCode(c.cbbFunctions2);
+        block.codes[PortFunctionBlock::Pin4SafeState][n] = selectedCode(c.cbbSafeState4);
+        block.codes[PortFunctionBlock::Pin2SafeState][n] = selectedCode(c.cbbSafeState2);
+    }
+    block.hasEntries = CurrentMasterStation().Func == QLatin1String("IOLink");
+    if (block.hasEntries) {
+        for (int n = 0; n < kPorts; ++n) {
+            PortFunctionBlock::PortEntry& entry = block.entries[n];
+            entry.cycleTime =
+                CycleTimeDataAt(selectedCode(findChild<QComboBox*>(portName("cbbCycleTime", n))));
+            entry.validationMode =
+                selectedCode(findChild<QComboBox*>(portName("cbbValidationMode", n)));
+            if (auto* edit = findChild<QLineEdit*>(portName("edtValidationVendorID", n)))
+                entry.vendorId = edit->text();
+            if (auto* edit = findChild<QLineEdit*>(portName("edtValidationDeviceID", n)))
+                entry.deviceId = edit->text();
+            if (auto* edit = findChild<QLineEdit*>(portName("edtValidationSerialNumber", n)))
+                entry.serialNumber = edit->text();
+        }
+    }
+    const QByteArray bytes = block.toBytes();
+    quint8 request[PortFunctionBlock::kMaxLength + 16] = {};
+    const int n = MakeWritePortFunctionParametersFrame(
+        request, reinterpret_cast<const quint8*>(bytes.constData()), quint32(bytes.size()));
+    SendMsg(request, quint32(n), UsedUDP.load());
+}
+
+void TfrmMain::doWriteMessage()
+{
+    setStatusText(2, QStringLiteral("Write successed!"));
+}
+
+void TfrmMain::applyValidationMode(int port)
+{
+    const auto* mode = findChild<QComboBox*>(portName("cbbValidationMode", port));
+    if (mode == nullptr)
+        return;
+    bool vendorEditable = false;
+    bool serialEditable = false;
+    switch (mode->currentIndex()) {
+    case 0:
+        break;
+    case 1:
+        vendorEditable = true;
+        break;
+    case 2:
+        vendorEditable = true;
+        serialEditable = true;
+        break;
+    default:
+        return;
+    }
+    if (auto* edit = findChild<QLineEdit*>(portName("edtValidationVendorID", port)))
+        edit->setReadOnly(!vendorEditable);
+    if (auto* edit = findChild<QLineEdit*>(portName("edtValidationDeviceID", port)))
+        edit->setReadOnly(!vendorEditable);
+    if (auto* edit = findChild<QLineEdit*>(portName("edtValidationSerialNumber", port)))
+        edit->setReadOnly(!serialEditable);
+}
+
+void TfrmMain::cbbValidationMode0PropertiesChange()
+{
+    applyValidationMode(0);
+}
+void TfrmMain::cbbValidationMode1PropertiesChange()
+{
+    applyValidationMode(1);
+}
+void TfrmMain::cbbValidationMode2PropertiesChange()
+{
+    applyValidationMode(2);
+}
+void TfrmMain::cbbValidationMode3PropertiesChange()
+{
+    applyValidationMode(3);
+}
+void TfrmMain::cbbValidationMode4PropertiesChange()
+{
+    applyValidationMode(4);
+}
+void TfrmMain::cbbValidationMode5PropertiesChange()
+{
+    applyValidationMode(5);
+}
+void TfrmMain::cbbValidationMode6PropertiesChange()
+{
+    applyValidationMode(6);
+}
+void TfrmMain::cbbValidationMode7PropertiesChange()
+{
+    applyValidationMode(7);
+}
+
+bool TfrmMain::edtValidationLimitHexStringKeyPress(QKeyEvent* key)
+{
+    if (key->key() == Qt::Key_Backspace)
+        return true;
+    // Delete, arrows and the like carry no character; some platforms still attach one.
+    if (key->key() == Qt::Key_Delete)
+        return false;
+    const QString text = key->text();
+    for (const QChar ch : text) {
+        if (!IsHex(ch))
+            return true;
+    }
+    return false;
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && m_hexEdits.contains(watched))
+        return edtValidationLimitHexStringKeyPress(static_cast<QKeyEvent*>(event));
+    return QMainWindow::eventFilter(watched, event);
+}

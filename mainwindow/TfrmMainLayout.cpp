@@ -1,0 +1,177 @@
+// Port pages of TfrmMain: the layout chosen by the order number and the page builders.
+
+#include "mainwindow/TfrmMain.h"
+
+#include "catalogue/Catalogue.h"
+#include "link/LinkState.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+
+namespace {
+
+struct LayoutRow
+{
+    const char* orderNo;
+    void (TfrmMain::*builder)();
+    const char* picture;
+};
+
+// First match wins.
+const LayoutRow kLayoutTable[] = {
+    {"QMPL10", &TfrmMain::CreateProfinetIO2019, "PROFINETIO2019"},
+    {"QMPI10", &TfrmMain::CreateProfinet2019, "PROFINET2019"},
+    {"QMPO10", &TfrmMain::CreateProfinet2019, "PROFINET2019"},
+    {"QMPX10", &TfrmMain::CreateProfinet2019, "PROFINET2019"},
+    {"QMEL10", &TfrmMain::CreateEIPIO2019, "EIPIO2019"},
+    {"QMEI10", &TfrmMain::CreateEIP2019, "EIP2019"},
+    {"QMEO10", &TfrmMain::CreateEIP2019, "EIP2019"},
+    {"QMEX10", &TfrmMain::CreateEIP2019, "EIP2019"},
+    {"QMCL10", &TfrmMain::CreateCCIEIO2019, "CCIEIO2019"},
+    {"QMCI10", &TfrmMain::CreateCCIE2019, "CCIE2019"},
+    {"QMCO10", &TfrmMain::CreateCCIE2019, "CCIE2019"},
+    {"QMCX10", &TfrmMain::CreateCCIE2019, "CCIE2019"},
+    {"QMCX30", &TfrmMain::CreateCCIE2019, "CCIE2019"},
+    {"QMTL10", &TfrmMain::CreateECATIO2019, "ECATIO2019"},
+    {"QMTI10", &TfrmMain::CreateECAT2019, "ECAT2019"},
+    {"QMTO10", &TfrmMain::CreateECAT2019, "ECAT2019"},
+    {"QMTX10", &TfrmMain::CreateECAT2019, "ECAT2019"},
+    {"QMML10", &TfrmMain::CreateProfinetIO2019, "QMMLPIC"},
+    {"QMML30", &TfrmMain::CreateProfinetIO2019, "QMMLPIC"},
+};
+
+constexpr int kDevicePictureWidth = 217;
+constexpr int kDevicePictureHeight = 594;
+
+} // namespace
+
+void TfrmMain::LoadMasterStationConf(const QString& ProductID)
+{
+    for (const LayoutRow& row : kLayoutTable) {
+        if (ProductID != QLatin1String(row.orderNo))
+            continue;
+        (this->*row.builder)();
+        loadDevicePicture(QString::fromLatin1(row.picture));
+        break;
+    }
+
+    CreateSlaveStationInfoList();
+    for (int port = 0; port < PortPageBuilder::kPortCount; ++port) {
+        for (const char* prefix : {"edtValidationVendorID", "edtValidationDeviceID"}) {
+            auto* edit = findChild<QLineEdit*>(QString::fromLatin1(prefix) + QString::number(port));
+            if (edit == nullptr)
+                continue;
+            m_hexEdits.insert(edit);
+            edit->installEventFilter(this);
+        }
+    }
+    SelectMasterStation(ProductID);
+    BindValues();
+}
+
+void TfrmMain::loadDevicePicture(const QString& name)
+{
+    strDevicePicture = name;
+    const QPixmap picture(QStringLiteral(":/") + name);
+    if (picture.isNull())
+        return;
+    imgDevice->setPixmap(picture.scaled(kDevicePictureWidth, kDevicePictureHeight,
+                                        Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+void TfrmMain::InitMasterGUI()
+{
+    portControls.fill(PortControls{});
+}
+
+void TfrmMain::FreeMasterGUI()
+{
+    for (PortControls& port : portControls) {
+        port.forEach([this](auto*& control) {
+            QWidget* widget = control;
+            control = nullptr;
+            if (widget == nullptr)
+                return;
+            m_hexEdits.remove(widget);
+            delete widget;
+        });
+    }
+}
+
+void TfrmMain::buildPortPages(PortLayout layout)
+{
+    // Names are unique in the window: the pages are built once unless torn down first.
+    if (hasPortControls())
+        return;
+    PortPageBuilder::Handlers handlers;
+    handlers.validationModeChanged = [this](int port) { validationModeChanged(port); };
+    handlers.slavePortClicked = [this](int port) { slavePortClicked(port); };
+    const PortPageBuilder builder(
+        {pcContent, tsFunctions, tsSafeState, tsCycleTime, tsValidationMode}, std::move(handlers));
+    builder.build(layout, &portControls);
+}
+
+void TfrmMain::validationModeChanged(int port)
+{
+    using Handler = void (TfrmMain::*)();
+    static const std::array<Handler, PortPageBuilder::kPortCount> handlers = {
+        &TfrmMain::cbbValidationMode0PropertiesChange,
+        &TfrmMain::cbbValidationMode1PropertiesChange,
+        &TfrmMain::cbbValidationMode2PropertiesChange,
+        &TfrmMain::cbbValidationMode3PropertiesChange,
+        &TfrmMain::cbbValidationMode4PropertiesChange,
+        &TfrmMain::cbbValidationMode5PropertiesChange,
+        &TfrmMain::cbbValidationMode6PropertiesChange,
+        &TfrmMain::cbbValidationMode7PropertiesChange,
+    };
+    if (port >= 0 && port < int(handlers.size()))
+        (this->*handlers[std::size_t(port)])();
+}
+
+void TfrmMain::slavePortClicked(int port)
+{
+    using Handler = void (TfrmMain::*)();
+    static const std::array<Handler, PortPageBuilder::kPortCount> handlers = {
+        &TfrmMain::btnSlavePort0Click, &TfrmMain::btnSlavePort1Click, &TfrmMain::btnSlavePort2Click,
+        &TfrmMain::btnSlavePort3Click, &TfrmMain::btnSlavePort4Click, &TfrmMain::btnSlavePort5Click,
+        &TfrmMain::btnSlavePort6Click, &TfrmMain::btnSlavePort7Click,
+    };
+    if (port >= 0 && port < int(handlers.size()))
+        (this->*handlers[std::size_t(port)])();
+}
+
+void TfrmMain::CreateProfinetIO2019()
+{
+    buildPortPages(PortLayout::Alternating);
+}
+void TfrmMain::CreateProfinet2019()
+{
+    buildPortPages(PortLayout::Alternating);
+}
+void TfrmMain::CreateEIPIO2019()
+{
+    buildPortPages(PortLayout::Split);
+}
+void TfrmMain::CreateEIP2019()
+{
+    buildPortPages(PortLayout::Split);
+}
+void TfrmMain::CreateCCIEIO2019()
+{
+    buildPortPages(PortLayout::Alternating);
+}
+void TfrmMain::CreateCCIE2019()
+{
+    buildPortPages(PortLayout::Alternating);
+}
+void TfrmMain::CreateECATIO2019()
+{
+    buildPortPages(PortLayout::Alternating);
+}
+void TfrmMain::CreateECAT2019()
+{
+    buildPortPages(PortLayout::Alternating);
+}

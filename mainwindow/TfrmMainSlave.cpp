@@ -1,0 +1,179 @@
+// Port status of TfrmMain: the "Slave" buttons and the device dialog.
+
+#include "mainwindow/TfrmMain.h"
+
+#include "devicedialog/TfrmIOLinkSlave.h"
+#include "link/uProtocoProcessing.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTabWidget>
+
+namespace {
+
+const QString kMakerVendorID = QStringLiteral("0B7D");
+
+void clearIdentity(TfrmIOLinkSlave* d)
+{
+    for (QLineEdit* edit :
+         {d->edtVendorName, d->edtVendorText, d->edtProductText, d->edtProductID, d->edtProductName,
+          d->edtSerialNumber, d->edtHardwareRev, d->edtFirmwareRev, d->edtAppSpecific}) {
+        if (edit != nullptr)
+            edit->clear();
+    }
+}
+
+void setText(QLineEdit* edit, const QString& text)
+{
+    if (edit != nullptr)
+        edit->setText(text);
+}
+
+void showIdentity(TfrmIOLinkSlave* d, const TSlaveStationInfo& info)
+{
+    setText(d->edtVendorName, info.VendorName);
+    setText(d->edtVendorText, info.VendorText);
+    setText(d->edtProductName, info.ProductName);
+    setText(d->edtProductID, info.ProductID);
+    setText(d->edtProductText, info.ProductText);
+    setText(d->edtSerialNumber, info.SerialNumber);
+    setText(d->edtHardwareRev, info.HardwareRev);
+    setText(d->edtFirmwareRev, info.FirmwareRev);
+    setText(d->edtAppSpecific, info.AppSpecific);
+}
+
+void setActivePage(TfrmIOLinkSlave* d, int index)
+{
+    if (d->cxPageControl1 != nullptr)
+        d->cxPageControl1->setCurrentIndex(index);
+}
+
+} // namespace
+
+void TfrmMain::setDeviceDialog(TfrmIOLinkSlave* dialog)
+{
+    m_slaveDialog = dialog;
+    if (dialog == nullptr)
+        return;
+    QPointer<TfrmMain> self(this);
+    dialog->setStatusText = [self](const QString& text) {
+        if (self)
+            self->setStatusText(2, text);
+    };
+}
+
+void TfrmMain::btnSlavePort0Click()
+{
+    SlavePortClick(0);
+}
+void TfrmMain::btnSlavePort1Click()
+{
+    SlavePortClick(1);
+}
+void TfrmMain::btnSlavePort2Click()
+{
+    SlavePortClick(2);
+}
+void TfrmMain::btnSlavePort3Click()
+{
+    SlavePortClick(3);
+}
+void TfrmMain::btnSlavePort4Click()
+{
+    SlavePortClick(4);
+}
+void TfrmMain::btnSlavePort5Click()
+{
+    SlavePortClick(5);
+}
+void TfrmMain::btnSlavePort6Click()
+{
+    SlavePortClick(6);
+}
+void TfrmMain::btnSlavePort7Click()
+{
+    SlavePortClick(7);
+}
+
+void TfrmMain::SlavePortClick(int nPort)
+{
+    if (nPort < 0 || nPort >= PortPageBuilder::kPortCount)
+        return;
+    if (TfrmIOLinkSlave* d = m_slaveDialog) {
+        clearIdentity(d);
+        d->bInited = false;
+        d->freeFrames();
+        if (d->cxPageControl1 != nullptr)
+            d->cxPageControl1->resize(510, d->cxPageControl1->height());
+        d->update();
+        if (d->Panel2 != nullptr)
+            d->Panel2->hide();
+    }
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The dialog may have gone while events were processed.
+    if (TfrmIOLinkSlave* d = m_slaveDialog)
+        d->nPort = nPort;
+    msgLen = MakeReadSlaveStationInfoFrame(szMsg, quint8(nPort));
+    SendMsg(szMsg, quint32(msgLen), UsedUDP.load());
+}
+
+void TfrmMain::doReadSlaveStationInfo(quintptr wParam, qintptr lParam)
+{
+    TfrmIOLinkSlave* d = m_slaveDialog;
+    // An answer while the dialog is open (a second click) would rebuild what is on screen.
+    if (d != nullptr && d->isVisible())
+        return;
+    const quintptr state = wParam;
+    if (state == 0) {
+        if (d != nullptr) {
+            clearIdentity(d);
+            d->bInited = false;
+            setActivePage(d, 0);
+            d->setVisualPageVisible(false);
+        }
+        QMessageBox::information(this, windowTitle(),
+                                 QStringLiteral("IO-Link slave is not connectedr!"),
+                                 QMessageBox::Ok);
+        if (m_slaveDialog != nullptr && m_slaveDialog->isVisible())
+            m_slaveDialog->reject();
+        return;
+    }
+    if (d == nullptr)
+        return;
+    if (state == 1 || state == 2) {
+        TSlaveStationInfo info;
+        if (lParam >= 0 && lParam < PortPageBuilder::kPortCount)
+            CopySlaveStationInfo(int(lParam), &info);
+        showIdentity(d, info);
+        d->strVendorID = info.VendorID;
+        d->setWindowTitle(info.ProductName + QLatin1Char('(') + info.ProductID + QLatin1Char(')'));
+        if (info.VendorID == kMakerVendorID) {
+            d->setVisualPageVisible(true);
+            setActivePage(d, 1);
+            d->LoadSlaveStationConf(info.ProductID);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            if (m_slaveDialog == nullptr)
+                return;
+            d->ReadValue();
+        } else {
+            setActivePage(d, 0);
+            d->setVisualPageVisible(false);
+            if (d->cxPageControl1 != nullptr)
+                d->cxPageControl1->update();
+        }
+    }
+    showDeviceDialog();
+}
+
+void TfrmMain::showDeviceDialog()
+{
+    TfrmIOLinkSlave* d = m_slaveDialog;
+    if (d == nullptr)
+        return;
+    const QRect main = frameGeometry();
+    const QRect dialog = d->frameGeometry();
+    d->move(main.left() + (main.width() - dialog.width()) / 2,
+            main.top() + (main.height() - dialog.height()) / 2);
+    d->exec();
+}

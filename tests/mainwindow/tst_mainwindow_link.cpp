@@ -1,0 +1,380 @@
+// The main window against the simulated master on loopback: identification, resends and the
+// port-function block in both directions.
+
+#include "LinkRig.h"
+
+#include <QComboBox>
+#if __has_include("mainwindow/TNetworkMacPage.h")
+#include "mainwindow/TNetworkMacPage.h"
+#endif
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+constexpr int kChainTimeoutMs = 10000;
+
+// A block an IO-Link master may hold, with every field in range of its list and the reserved
+// bytes set (they must come back as zero).
+QByteArray fullBlock()
+{
+    QByteArray b(224, '\0');
+    const QByteArray head = QByteArray::fromHex("93 C6 24 12 21 86 AA 05");
+    b.replace(0, 8, head);
+    b.replace(8, 24, QByteArray(24, char(0x5A)));
+    const char* serials[8] = {"",
+                              "A",
+                              "SN01",
+                              "x y-z",
+                              "Port 4",
+                              "0123456789ABCDEF",
+                              "M\xfc"
+                              "ller",
+                              "last"};
+    const quint8 cycles[8] = {0x00, 0x10, 0x44, 0x88, 0x44, 0x00, 0x10, 0x88};
+    for (int n = 0; n < 8; ++n) {
+        QByteArray e(24, '\0');
+        e[0] = char(cycles[n]);
+        e[1] = char(n % 3);
+        e[2] = char(0x11 * n);
+        e[3] = char(0xF0 - n);
+        e[4] = char(0xA0 + n);
+        e[5] = char(0x0B);
+        e[6] = char(0x70 + n);
+        const QByteArray serial(serials[n]);
+        e.replace(7, serial.size(), serial);
+        e[23] = char(0x77);
+        b.replace(32 + 24 * n, 24, e);
+    }
+    return b;
+}
+
+QByteArray withoutReserved(QByteArray b)
+{
+    b.replace(8, 24, QByteArray(24, '\0'));
+    for (int n = 0; n < 8 && b.size() >= 32 + 24 * (n + 1); ++n)
+        b[32 + 24 * n + 23] = '\0';
+    return b;
+}
+
+} // namespace
+
+class TestMainWindowLink : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void identification_data();
+    void identification();
+    void resendsGiveUp_data();
+    void resendsGiveUp();
+    void retryCountIsShared();
+    void secondOrderNumber();
+    void networkAndMacAnswersReachTheirPage();
+    void digitalWrite();
+    void ioLinkWrite();
+    void readWriteRoundTrip();
+    void vendorIdTypedInLowerCase();
+    void longSerialNumber();
+    void unknownOrderNumber();
+
+private:
+    // Connected and identified, the first block shown.
+    bool connectRig(LinkRig& rig, const QString& orderNo, Transport t = Transport::Udp);
+};
+
+bool TestMainWindowLink::connectRig(LinkRig& rig, const QString& orderNo, Transport t)
+{
+    if (!rig.start(orderNo, t))
+        return false;
+    return QTest::qWaitFor([&] { return rig.messages(kMsgReadPortFunction) == 1; },
+                           kChainTimeoutMs);
+}
+
+void TestMainWindowLink::identification_data()
+{
+    QTest::addColumn<bool>("udp");
+    QTest::newRow("udp") << true;
+    QTest::newRow("tcp") << false;
+}
+
+void TestMainWindowLink::identification()
+{
+    QFETCH(bool, udp);
+    const Transport transport = udp ? Transport::Udp : Transport::Tcp;
+    LinkRig rig;
+    QVERIFY(rig.start("QMPL10", transport));
+    TfrmMain& w = *rig.window;
+    QDialog connectDialog;
+    connectDialog.show();
+    w.setConnectDialog(&connectDialog);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.messages(kMsgReadPortFunction), 1, kChainTimeoutMs);
+    QVERIFY(!connectDialog.isVisible());
+    QCOMPARE(connectDialog.result(), int(QDialog::Accepted));
+
+    QCOMPARE(UsedUDP.load(), transport == Transport::Udp);
+    QCOMPARE(w.statusText(1), QStringLiteral("Connected"));
+    QCOMPARE(w.statusText(2), QStringLiteral("read successed!"));
+    QCOMPARE(w.edtOrderNo->text(), QStringLiteral("QMPL10"));
+    QCOMPARE(w.edtHardwareVer->text(), QStringLiteral("HW V1.02"));
+    QCOMPARE(w.edtFirmwareVer->text(), QStringLiteral("FW V2.31.7"));
+    QVERIFY(w.InitMaster);
+    QCOMPARE(w.strDevicePicture, QStringLiteral("PROFINETIO2019"));
+
+    // The sim's block: pin 4 in IO-Link mode, safe states "Last Value", entries empty.
+    for (int n = 0; n < 8; ++n) {
+        const PortControls& c = w.portControls[n];
+        QCOMPARE(c.cbbFunctions4->currentText(), QStringLiteral("IO-Link"));
+        QCOMPARE(c.cbbFunctions2->currentText(), QStringLiteral("NO Input"));
+        QCOMPARE(c.cbbSafeState4->currentText(), QStringLiteral("Last Value"));
+        QCOMPARE(c.cbbCycleTime->currentText(), QStringLiteral("automatic"));
+        QCOMPARE(c.cbbValidationMode->currentText(), QStringLiteral("No validation"));
+        QCOMPARE(c.edtValidationVendorID->text(), QStringLiteral("0000"));
+        QVERIFY(c.edtValidationVendorID->isReadOnly());
+    }
+
+    // Each step of the chain asked once.
+    QCOMPARE(rig.requests(kFuncMaster, 0x01), 1);
+    QCOMPARE(rig.requests(kFuncMaster, 0x02), 1);
+    QCOMPARE(rig.requests(kFuncMaster, 0x03), 1);
+    QCOMPARE(rig.requests(kFuncPortFunction), 1);
+    QCOMPARE(rig.requests(kFuncMaster, 0x20), transport == Transport::Udp ? 1 : 0);
+    const SimTransport expected =
+        transport == Transport::Udp ? SimTransport::Udp : SimTransport::Tcp;
+    for (const SimLogEntry& e : rig.sim->requestLog())
+        QCOMPARE(e.transport, expected);
+    QTRY_VERIFY(!w.Timer1->isActive());
+    QCOMPARE(rig.sim->violationCount(), 0);
+}
+
+void TestMainWindowLink::resendsGiveUp_data()
+{
+    QTest::addColumn<bool>("udp");
+    QTest::addColumn<int>("ignoredAddress"); // item of function 0x00, or -1 for the block read
+    QTest::addColumn<int>("orderNoRequests");
+
+    // Over UDP the order number is resent; over TCP the first resent request is the block read.
+    QTest::newRow("udp order number") << true << 0x01 << 4;
+    QTest::newRow("tcp block read") << false << -1 << 1;
+}
+
+void TestMainWindowLink::resendsGiveUp()
+{
+    QFETCH(bool, udp);
+    const Transport transport = udp ? Transport::Udp : Transport::Tcp;
+    QFETCH(int, ignoredAddress);
+    QFETCH(int, orderNoRequests);
+
+    SimFaults faults;
+    faults.ignoreFunction = ignoredAddress >= 0 ? kFuncMaster : kFuncPortFunction;
+    if (ignoredAddress >= 0)
+        faults.ignoreAddress = quint8(ignoredAddress);
+    LinkRig rig;
+    QVERIFY(rig.start("QMPL10", transport, faults, 50));
+    TfrmMain& w = *rig.window;
+    const auto ignored = [&] {
+        return ignoredAddress >= 0 ? rig.requests(kFuncMaster, ignoredAddress)
+                                   : rig.requests(kFuncPortFunction);
+    };
+
+    QTRY_COMPARE_WITH_TIMEOUT(ignored(), 4, kChainTimeoutMs);
+    QTRY_VERIFY(!w.Timer1->isActive());
+    QCOMPARE(w.RetryCount, 0);
+    QTest::qWait(300);
+    QCOMPARE(ignored(), 4);
+    QCOMPARE(rig.requests(kFuncMaster, 0x01), orderNoRequests);
+    if (transport == Transport::Tcp) {
+        QCOMPARE(rig.requests(kFuncMaster, 0x02), 1);
+        QCOMPARE(rig.requests(kFuncMaster, 0x03), 1);
+    }
+    QCOMPARE(rig.messages(kMsgReadPortFunction), 0);
+    QCOMPARE(rig.sim->violationCount(), 0);
+}
+
+void TestMainWindowLink::retryCountIsShared()
+{
+    LinkRig rig;
+    QVERIFY(rig.start("QMPL10", Transport::Udp, {}, 100));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.messages(kMsgReadPortFunction), 1, kChainTimeoutMs);
+    TfrmMain& w = *rig.window;
+    QCOMPARE(w.RetryCount, 0);
+
+    // Answered at the second resend: the count stays where it got to.
+    SimFaults faults;
+    faults.ignoreNext = 2;
+    rig.sim->setFaults(faults);
+    rig.sim->clearRequestLog();
+    w.doReadFirmwareVerMessage();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.messages(kMsgReadPortFunction), 2, kChainTimeoutMs);
+    QTRY_VERIFY(!w.Timer1->isActive());
+    QCOMPARE(w.RetryCount, 2);
+    QCOMPARE(rig.requests(kFuncPortFunction), 3);
+
+    // The next request has one resend left.
+    faults = {};
+    faults.ignoreFunction = kFuncPortFunction;
+    rig.sim->setFaults(faults);
+    rig.sim->clearRequestLog();
+    w.doReadFirmwareVerMessage();
+    QTRY_COMPARE_WITH_TIMEOUT(w.RetryCount, 0, kChainTimeoutMs);
+    QVERIFY(!w.Timer1->isActive());
+    QTest::qWait(400);
+    QCOMPARE(rig.requests(kFuncPortFunction), 2);
+    QCOMPARE(rig.sim->violationCount(), 0);
+}
+
+void TestMainWindowLink::secondOrderNumber()
+{
+    LinkRig rig;
+    QVERIFY(connectRig(rig, "QMEL10"));
+    TfrmMain& w = *rig.window;
+    QComboBox* port4 = w.portControls[4].cbbFunctions4;
+    port4->setCurrentIndex(1);
+
+    QCoreApplication::postEvent(&w, new LinkEvent(kMsgReadOrderNo, 0, 0));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.messages(kMsgReadPortFunction), 2, kChainTimeoutMs);
+    QCOMPARE(w.portControls[4].cbbFunctions4, port4);
+    QCOMPARE(w.findChildren<QComboBox*>("cbbFunctions44").size(), 1);
+    QCOMPARE(port4->currentText(), QStringLiteral("IO-Link")); // re-read from the master
+    QCOMPARE(rig.requests(kFuncMaster, 0x02), 2);
+    QCOMPARE(rig.requests(kFuncPortFunction), 2);
+    QCOMPARE(rig.sim->violationCount(), 0);
+}
+
+void TestMainWindowLink::networkAndMacAnswersReachTheirPage()
+{
+    LinkRig rig;
+    QVERIFY(connectRig(rig, "QMPL10"));
+    TfrmMain& w = *rig.window;
+    if (w.NetworkMacPage == nullptr)
+        QSKIP("built without the network and MAC page");
+    QCOMPARE(w.NetworkMacPage->parentWidget(), w.tsMainAdvanced);
+    w.setStatusText(2, QString());
+    w.NetworkMacPage->btnReadNetworkClick();
+    QTRY_COMPARE(rig.messages(kMsgReadNetwork), 1);
+    QCOMPARE(w.NetworkMacPage->edtIP->text(), QStringLiteral("192.168.0.2"));
+    QCOMPARE(w.statusText(2), QStringLiteral("read successed!"));
+    w.NetworkMacPage->btnReadMACClick();
+    QTRY_COMPARE(rig.messages(kMsgReadMac), 1);
+    QVERIFY(!w.NetworkMacPage->edtMac->text().isEmpty());
+    QCOMPARE(rig.sim->violationCount(), 0);
+}
+
+void TestMainWindowLink::digitalWrite()
+{
+    LinkRig rig;
+    QVERIFY(connectRig(rig, "QMPI10"));
+    TfrmMain& w = *rig.window;
+    w.btnParameterWrite->click();
+    QTRY_COMPARE(rig.messages(kMsgWrite), 1);
+    QCOMPARE(w.statusText(2), QStringLiteral("Write successed!"));
+
+    const QByteArray frame = rig.lastRequest();
+    QCOMPARE(frame.size(), 40);
+    QCOMPARE(frame.left(6), QByteArray::fromHex("682300050001"));
+    QCOMPARE(frame.mid(6, 32), QByteArray::fromHex("00000000AAAAAAAA") + QByteArray(24, '\0'));
+    QCOMPARE(rig.sim->violationCount(), 0);
+}
+
+void TestMainWindowLink::ioLinkWrite()
+{
+    LinkRig rig;
+    QVERIFY(connectRig(rig, "QMTL10"));
+    rig.window->btnParameterWrite->click();
+    QTRY_COMPARE(rig.messages(kMsgWrite), 1);
+
+    const QByteArray frame = rig.lastRequest();
+    QCOMPARE(frame.size(), 232);
+    QCOMPARE(frame.left(3), QByteArray::fromHex("68E300"));
+    for (int n = 0; n < 8; ++n)
+        QCOMPARE(frame.at(6 + 32 + 24 * n + 23), '\0');
+    QCOMPARE(rig.sim->violationCount(), 0);
+}
+
+void TestMainWindowLink::readWriteRoundTrip()
+{
+    LinkRig rig;
+    QVERIFY(connectRig(rig, "QMCL10"));
+    TfrmMain& w = *rig.window;
+    const QByteArray block = fullBlock();
+    rig.sim->withEngine([&](SimEngine& e) { e.setPortFunctionBlock(block); });
+
+    w.setStatusText(2, "old");
+    w.btnParameterRead->click();
+    QCOMPARE(w.statusText(2), QString());
+    QTRY_COMPARE(rig.messages(kMsgReadPortFunction), 2);
+    QCOMPARE(w.portControls[0].cbbFunctions4->currentIndex(), 3);
+    QCOMPARE(w.portControls[3].cbbFunctions4->currentIndex(), 2);
+    QCOMPARE(w.findChild<QComboBox*>("cbbCycleTime2")->currentText(), QStringLiteral("8.0mS"));
+    QCOMPARE(w.findChild<QLineEdit*>("edtValidationSerialNumber6")->text(),
+             QStringLiteral("M\u00fcller"));
+
+    rig.sim->withEngine(
+        [](SimEngine& e) { e.setPortFunctionBlock(SimEngine::defaultPortFunctionBlock(224)); });
+    w.btnParameterWrite->click();
+    QTRY_COMPARE(rig.messages(kMsgWrite), 1);
+    const QByteArray written =
+        rig.sim->withEngine([](SimEngine& e) { return e.portFunctionBlock(); });
+    QCOMPARE(written.toHex(' '), withoutReserved(block).toHex(' '));
+    QCOMPARE(rig.sim->violationCount(), 0);
+}
+
+void TestMainWindowLink::vendorIdTypedInLowerCase()
+{
+    LinkRig rig;
+    QVERIFY(connectRig(rig, "QMPL10"));
+    TfrmMain& w = *rig.window;
+    w.findChild<QComboBox*>("cbbValidationMode0")->setCurrentIndex(1);
+    auto* vendor = w.findChild<QLineEdit*>("edtValidationVendorID0");
+    vendor->selectAll();
+    QTest::keyClicks(vendor, "ab12");
+    w.btnParameterWrite->click();
+    QTRY_COMPARE(rig.messages(kMsgWrite), 1);
+    const QByteArray written =
+        rig.sim->withEngine([](SimEngine& e) { return e.portFunctionBlock(); });
+    QCOMPARE(written.mid(32 + 2, 2), QByteArray::fromHex("12AB"));
+
+    w.btnParameterRead->click();
+    QTRY_COMPARE(rig.messages(kMsgReadPortFunction), 2);
+    QCOMPARE(vendor->text(), QStringLiteral("AB12"));
+}
+
+void TestMainWindowLink::longSerialNumber()
+{
+    LinkRig rig;
+    QVERIFY(connectRig(rig, "QMPL10"));
+    TfrmMain& w = *rig.window;
+    w.findChild<QComboBox*>("cbbValidationMode1")->setCurrentIndex(2);
+    auto* serial = w.findChild<QLineEdit*>("edtValidationSerialNumber1");
+    QTest::keyClicks(serial, "ABCDEFGHIJKLMNOPQRST");
+    w.btnParameterWrite->click();
+    QTRY_COMPARE(rig.messages(kMsgWrite), 1);
+    const QByteArray frame = rig.lastRequest();
+    QCOMPARE(frame.mid(6 + 32 + 24 + 7, 17), QByteArray("ABCDEFGHIJKLMNOP") + '\0');
+
+    serial->clear();
+    w.btnParameterRead->click();
+    QTRY_COMPARE(rig.messages(kMsgReadPortFunction), 2);
+    QCOMPARE(serial->text(), QStringLiteral("ABCDEFGHIJKLMNOP"));
+}
+
+void TestMainWindowLink::unknownOrderNumber()
+{
+    LinkRig rig;
+    QVERIFY(connectRig(rig, "QMZZ99")); // the chain still reads the block
+    TfrmMain& w = *rig.window;
+    QVERIFY(!w.hasPortControls());
+    QCOMPARE(w.edtOrderNo->text(), QStringLiteral("QMZZ99"));
+    QVERIFY(w.strDevicePicture.isEmpty());
+
+    const int before = int(rig.sim->requestLog().size());
+    w.btnParameterRead->click();
+    w.btnParameterWrite->click();
+    QTest::qWait(200);
+    QCOMPARE(int(rig.sim->requestLog().size()), before);
+    QCOMPARE(rig.sim->violationCount(), 0);
+}
+
+QTEST_MAIN(TestMainWindowLink)
+#include "tst_mainwindow_link.moc"

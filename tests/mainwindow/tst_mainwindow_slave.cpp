@@ -1,0 +1,180 @@
+// The "Slave" buttons of the main window and the device dialog they open, against the
+// simulated master on loopback.
+
+#include "LinkRig.h"
+
+#include "devicedialog/TfrmIOLinkSlave.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+constexpr int kTimeoutMs = 10000;
+
+QStringList identityTexts(const TfrmIOLinkSlave& d)
+{
+    QStringList texts;
+    for (const QLineEdit* e :
+         {d.edtVendorName, d.edtVendorText, d.edtProductName, d.edtProductID, d.edtProductText,
+          d.edtSerialNumber, d.edtHardwareRev, d.edtFirmwareRev, d.edtAppSpecific})
+        texts << e->text();
+    return texts;
+}
+
+// What the dialog looked like while it was open.
+struct DialogView
+{
+    QString title;
+    int page = -1;
+    bool visualPage = false;
+    bool frame = false;
+    QString productId;
+};
+
+} // namespace
+
+class TestMainWindowSlave : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void emptyPort();
+    void deviceOnPort_data();
+    void deviceOnPort();
+    void answerWhileOpen();
+
+private:
+    bool connectRig(LinkRig& rig, const QString& orderNo = QStringLiteral("QMPL10"))
+    {
+        return rig.start(orderNo, Transport::Udp) &&
+               QTest::qWaitFor([&] { return rig.messages(kMsgReadPortFunction) == 1; }, kTimeoutMs);
+    }
+};
+
+void TestMainWindowSlave::emptyPort()
+{
+    LinkRig rig;
+    QVERIFY(connectRig(rig));
+    TfrmIOLinkSlave dialog;
+    rig.window->setDeviceDialog(&dialog);
+    dialog.edtVendorName->setText("stale");
+    ModalCloser closer;
+
+    rig.window->portControls[6].btnSlavePort->click();
+    QCOMPARE(dialog.nPort, 6);
+    QTRY_COMPARE(rig.lastRequest(), QByteArray::fromHex("68030001 06ABB216"));
+    QTRY_COMPARE_WITH_TIMEOUT(closer.seen.size(), 1, kTimeoutMs);
+    QCOMPARE(closer.seen[0].className, QStringLiteral("QMessageBox"));
+    QCOMPARE(closer.seen[0].text, QStringLiteral("IO-Link slave is not connectedr!"));
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(identityTexts(dialog), QStringList(9, QString()));
+    QCOMPARE(dialog.cxPageControl1->currentIndex(), 0);
+    QVERIFY(!dialog.isVisualPageVisible());
+    QTest::qWait(100);
+    QCOMPARE(closer.seen.size(), 1);
+    QCOMPARE(rig.sim->violationCount(), 0);
+
+    // The dialog reports into the main window's status bar.
+    dialog.setStatusText(QStringLiteral("Write successed!"));
+    QCOMPARE(rig.window->statusText(2), QStringLiteral("Write successed!"));
+}
+
+void TestMainWindowSlave::deviceOnPort_data()
+{
+    QTest::addColumn<QString>("device"); // "maker", "foreign" or "state 5"
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("page"); // -1: as the dialog was
+    QTest::addColumn<bool>("visualPage");
+    QTest::addColumn<bool>("frame");
+    QTest::addColumn<QString>("productId"); // shown in the identity page
+
+    QTest::newRow("maker") << "maker"
+                           << "Module(QS0410)" << 1 << true << true << "QS0410";
+    QTest::newRow("foreign") << "foreign"
+                             << "Module(QS0410)" << 0 << false << false << "QS0410";
+    QTest::newRow("other state") << "state 5"
+                                 << "" << -1 << false << false << "";
+}
+
+void TestMainWindowSlave::deviceOnPort()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, title);
+    QFETCH(int, page);
+    QFETCH(bool, visualPage);
+    QFETCH(bool, frame);
+    QFETCH(QString, productId);
+
+    LinkRig rig;
+    QVERIFY(connectRig(rig));
+    rig.sim->withEngine([&](SimEngine& e) {
+        SimDevice d =
+            device == "foreign" ? SimDevice::foreign(0x0001, "Module") : SimDevice::maker("QS0410");
+        d.setIdentityText(SimDevice::ProductName, "Module");
+        d.setIdentityText(SimDevice::ProductId, "QS0410");
+        if (device == "state 5")
+            d.setState(5);
+        e.setDevice(3, d);
+    });
+    TfrmIOLinkSlave dialog;
+    rig.window->setDeviceDialog(&dialog);
+    const QString titleBefore = dialog.windowTitle();
+    ModalCloser closer;
+    DialogView view;
+    closer.onOpen = [&](QWidget* modal) {
+        if (modal != &dialog)
+            return;
+        view = {dialog.windowTitle(), dialog.cxPageControl1->currentIndex(),
+                dialog.isVisualPageVisible(), dialog.frame1 != nullptr,
+                dialog.edtProductID->text()};
+    };
+
+    rig.window->portControls[3].btnSlavePort->click();
+    QCOMPARE(dialog.nPort, 3);
+    QTRY_COMPARE_WITH_TIMEOUT(closer.seen.size(), 1, kTimeoutMs);
+    QCOMPARE(closer.seen[0].className, QStringLiteral("TfrmIOLinkSlave"));
+    QCOMPARE(view.title, title.isEmpty() ? titleBefore : title);
+    if (page >= 0) {
+        QCOMPARE(view.page, page);
+        QCOMPARE(view.visualPage, visualPage);
+    }
+    QCOMPARE(view.frame, frame);
+    QCOMPARE(view.productId, productId);
+    QCOMPARE(rig.requests(kFuncDeviceIdentity, 3), 1);
+    // The maker's modules have their channel configuration read at once.
+    QCOMPARE(rig.requests(kFuncIsdu, 3) > 0, frame);
+    QCOMPARE(rig.sim->violationCount(), 0);
+}
+
+void TestMainWindowSlave::answerWhileOpen()
+{
+    LinkRig rig;
+    QVERIFY(connectRig(rig));
+    TfrmIOLinkSlave dialog;
+    rig.window->setDeviceDialog(&dialog);
+    ModalCloser closer;
+    QString titleAfterSecondAnswer;
+    closer.onOpen = [&](QWidget* modal) {
+        if (modal != &dialog)
+            return;
+        // The answer to a second click, for the foreign device on port 4.
+        QCoreApplication::postEvent(rig.window.get(),
+                                    new LinkEvent(kMsgReadSlaveStationInfo, 1, 4));
+        QCoreApplication::sendPostedEvents(rig.window.get());
+        titleAfterSecondAnswer = dialog.windowTitle();
+    };
+
+    rig.window->portControls[0].btnSlavePort->click();
+    QTRY_COMPARE_WITH_TIMEOUT(closer.seen.size(), 1, kTimeoutMs);
+    QVERIFY(titleAfterSecondAnswer.endsWith(QStringLiteral("(QS0410)")));
+    QCOMPARE(rig.messages(kMsgReadSlaveStationInfo), 2);
+    QTest::qWait(100);
+    QCOMPARE(closer.seen.size(), 1);
+    QCOMPARE(dialog.edtProductID->text(), QStringLiteral("QS0410"));
+}
+
+QTEST_MAIN(TestMainWindowSlave)
+#include "tst_mainwindow_slave.moc"

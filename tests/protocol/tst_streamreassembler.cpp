@@ -114,13 +114,14 @@ void TestStreamReassembler::frameThatCanNeverFit()
 void TestStreamReassembler::largeChunkOfSmallFrames()
 {
     // More than the buffer holds in one chunk: consumed piecewise, nothing lost.
-    QByteArray chunk;
-    while (chunk.size() < 4000)
-        chunk += frameOf(40, 'q');
+    QByteArray stream;
+    while (stream.size() < 4200)
+        stream += frameOf(40, 'q');
     Feed f;
-    f.push(frameOf(40, 'q').left(20));
-    QCOMPARE(f.push(chunk.left(4095)), StreamReassembler::Result::Ok);
-    QVERIFY(f.frames.size() >= 80);
+    QCOMPARE(f.push(stream.left(20)), StreamReassembler::Result::Ok);
+    QCOMPARE(f.push(stream.mid(20, 4095)), StreamReassembler::Result::Ok);
+    QCOMPARE(f.frames.size(), (20 + 4095) / 48);
+    QCOMPARE(int(f.r.size()), (20 + 4095) % 48);
     for (const QByteArray& frame : std::as_const(f.frames))
         QCOMPARE(frame.size(), 48);
 }

@@ -307,8 +307,11 @@ void TfrmIOLinkSlave::btnManualWriteClick()
     msgLen = MakeWriteSingleFrame(szMsg, quint8(nPort), index, subIndex,
                                   reinterpret_cast<const quint8*>(data.constData()),
                                   quint32(data.size()));
-    SendMsg(szMsg, quint32(msgLen), UsedUDP.load());
+    // Armed before the frame leaves, so that an acknowledgement arriving at once stops it.
+    const bool wasActive = Timer1->isActive();
     Timer1->start();
+    if (!SendMsg(szMsg, quint32(msgLen), UsedUDP.load()) && !wasActive)
+        Timer1->stop();
 }
 
 void TfrmIOLinkSlave::Timer1Timer()

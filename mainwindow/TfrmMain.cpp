@@ -288,13 +288,17 @@ void TfrmMain::SendFrame(const quint8* Msg, qint32 MsgLen)
         if (IocpUdpSocket1 == nullptr)
             return;
         udpLen = MakeCCLinkUDPFrame(Msg, quint32(MsgLen), szUDP);
+        // Armed before the datagram leaves, so that an answer arriving at once finds it to stop.
+        const bool wasActive = Timer1->isActive();
+        Timer1->start();
         QString error;
         if (!IocpUdpSocket1->SendBuffer(szUDP, std::size_t(udpLen), &error)) {
             // No resends of a datagram the system refuses; each would raise the same error.
+            if (!wasActive)
+                Timer1->stop();
             ShowPlatformError(this, error);
             return;
         }
-        Timer1->start();
     } else if (curRemoteContext) {
         curRemoteContext->Send(Msg, std::size_t(MsgLen));
     }
@@ -334,12 +338,14 @@ void TfrmMain::doConnectMessage(quintptr wParam, qintptr lParam)
     udpLen = MakeCCLinkUDPFrame(szMsg, quint32(msgLen), szUDP);
     if (IocpUdpSocket1 == nullptr)
         return;
+    const bool wasActive = Timer1->isActive();
+    Timer1->start();
     QString error;
     if (!IocpUdpSocket1->SendBuffer(szUDP, std::size_t(udpLen), &error)) {
+        if (!wasActive)
+            Timer1->stop();
         ShowPlatformError(this, error);
-        return;
     }
-    Timer1->start();
 }
 
 void TfrmMain::doReadOrderNoMessage()
@@ -368,6 +374,7 @@ void TfrmMain::doReadFirmwareVerMessage()
     edtFirmwareVer->setText(copyLocked(curMasterFirmwareVer));
     setStatusText(2, QStringLiteral("read successed!"));
     msgLen = MakeReadPortFunctionParametersFrame(szMsg);
-    SendFrame(szMsg, msgLen);
+    // Resent also over TCP; armed first so that a quick answer finds it to stop.
     Timer1->start();
+    SendFrame(szMsg, msgLen);
 }

@@ -270,7 +270,7 @@ void TNetworkMacPage::lblMACLabelClick(Qt::KeyboardModifiers modifiers)
     if (!modifiers.testFlag(Qt::ControlModifier))
         return;
     // The page may sit on a hidden tab: the button's own flag is what counts.
-    if (false) {
+    if (!btnWriteMAC->isHidden()) {
         btnWriteMAC->hide();
         return;
     }

@@ -100,6 +100,8 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
+    void inputMasks_data();
+    void inputMasks();
     void readNetwork_data();
     void readNetwork();
     void writeNetwork_data();
@@ -226,6 +228,8 @@ void TestNetworkMacPage::watchModal(const std::function<void()>& action, ModalSe
             look->passwordAtOpen = dialog->edtPwd->text();
             if (answer)
                 answer(dialog);
+            else
+                dialog->reject();
         }
     });
     action();
@@ -252,6 +256,54 @@ QList<QByteArray> TestNetworkMacPage::framesSeen() const
     for (const SimLogEntry& e : m_sim->requestLog())
         frames.append(e.frame);
     return frames;
+}
+
+void TestNetworkMacPage::inputMasks_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+
+    QTest::newRow("whole address") << "edtIP"
+                                   << "192.168.0.100"
+                                   << "192.168.0.100";
+    QTest::newRow("fourth digit") << "edtMask"
+                                  << "255.255.255.0000"
+                                  << "255.255.255.0";
+    QTest::newRow("above 255") << "edtGateway"
+                               << "256"
+                               << "25";
+    QTest::newRow("leading zero") << "edtIP"
+                                  << "01"
+                                  << "0";
+    // The fifth dot is refused, its digit joins the fourth number.
+    QTest::newRow("fifth number") << "edtIP"
+                                  << "1.2.3.4.5"
+                                  << "1.2.3.45";
+    QTest::newRow("mac either case") << "edtMac"
+                                     << "00:1a:2B:3c:4D:5e"
+                                     << "00:1a:2B:3c:4D:5e";
+    QTest::newRow("mac not hex") << "edtMac"
+                                 << "0G"
+                                 << "0";
+    QTest::newRow("mac three digits") << "edtMac"
+                                      << "001"
+                                      << "00";
+    QTest::newRow("mac seventh pair") << "edtMac"
+                                      << "01:02:03:04:05:06:07"
+                                      << "01:02:03:04:05:06";
+}
+
+void TestNetworkMacPage::inputMasks()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+
+    auto* lineEdit = m_page->findChild<QLineEdit*>(edit);
+    QVERIFY(lineEdit != nullptr);
+    QTest::keyClicks(lineEdit, typed);
+    QCOMPARE(lineEdit->text(), kept);
 }
 
 void TestNetworkMacPage::readNetwork_data()

@@ -126,6 +126,8 @@ void TFrameSlave::build(const FrameLayout& layout)
         lblValueHint = new QLabel(QStringLiteral("FFFF"), this);
         lblValueHint->setObjectName(QStringLiteral("lblValueHint"));
         lblValueHint->setAutoFillBackground(true);
+        // Highlight-text ink needs the highlight behind it; on the page colour it is unreadable.
+        lblValueHint->setBackgroundRole(QPalette::Highlight);
         lblValueHint->setForegroundRole(QPalette::HighlightedText);
         lblValueHint->adjustSize();
         lblValueHint->move(*layout.valueHint);

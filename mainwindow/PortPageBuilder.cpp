@@ -106,6 +106,18 @@ QLineEdit* makeEdit(QWidget* page, const QString& name, int width, int maxLength
     return edit;
 }
 
+// Some grid places put a caption a few pixels above the control it names; its text is
+// moved down to the middle of that control while the caption keeps its place.
+void centreText(QLabel* label, const QWidget* control)
+{
+    const int shift =
+        control->y() + (control->height() - label->sizeHint().height()) / 2 - label->y();
+    if (shift <= 0)
+        return;
+    label->setContentsMargins(0, shift, 0, 0);
+    label->adjustSize();
+}
+
 } // namespace
 
 PortPageBuilder::PortPageBuilder(const Pages& pages, Handlers handlers)
@@ -203,4 +215,13 @@ void PortPageBuilder::buildPort(PortLayout layout, int port, PortControls* c) co
     c->edtValidationSerialNumber =
         makeEdit(page, name("edtValidationSerialNumber", port), 232, kSerialMaxLength);
     place(c->edtValidationSerialNumber, SerialEdit);
+
+    centreText(c->lblFunctions4, c->cbbFunctions4);
+    centreText(c->lblFunctions2, c->cbbFunctions2);
+    centreText(c->lblSafeState4, c->cbbSafeState4);
+    centreText(c->lblSafeState2, c->cbbSafeState2);
+    centreText(c->lblCycleTime, c->cbbCycleTime);
+    centreText(c->lblValidationVendorID, c->edtValidationVendorID);
+    centreText(c->lblValidationDeviceID, c->edtValidationDeviceID);
+    centreText(c->lblValidationSerialNumber, c->edtValidationSerialNumber);
 }

@@ -1,8 +1,10 @@
 // Micro-benchmarks of the request builders, the response decoder and the TCP reassembly, each
-// beside a plain memcpy of the same bytes in the same run.
+// beside a plain memcpy of the same bytes in the same run (scripts/protocol-ratios.py prints
+// each as a multiple of its memcpy).
 #include "protocol/ResponseDecoder.h"
 #include "protocol/StreamReassembler.h"
 #include "protocol/uProtocol.h"
+#include "tests/support/TestFrames.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,15 +19,7 @@ namespace {
 
 QByteArray frame(quint8 control, quint8 address, quint8 function, const QByteArray& data)
 {
-    QByteArray f;
-    const int l = 3 + int(data.size());
-    f.append(char(0x68)).append(char(l & 0xFF)).append(char(l >> 8));
-    f.append(char(control)).append(char(address)).append(char(function)).append(data);
-    quint32 sum = 0;
-    for (qsizetype i = 3; i < f.size(); ++i)
-        sum += quint8(f[i]);
-    f.append(char(sum & 0xFF)).append(char(0x16));
-    return f;
+    return testFrame(control, address, function, data);
 }
 
 QByteArray identityFrame()
@@ -196,7 +190,79 @@ void BM_ReassembleMiB(benchmark::State& state)
 }
 BENCHMARK(BM_ReassembleMiB);
 
-// The floor: copying the same bytes once.
+// The floors: copying the same bytes once, in the same pieces. Each is named after the
+// benchmark it stands beside, with "Memcpy" for the first word.
+
+void BM_MemcpyEveryRequest(benchmark::State& state)
+{
+    // The 14 requests as BM_BuildEveryRequest builds them.
+    quint8 buf[300];
+    QList<QByteArray> requests;
+    const auto keep = [&](int n) { requests.append(QByteArray(reinterpret_cast<char*>(buf), n)); };
+    const quint8 data[4] = {1, 2, 3, 4};
+    const quint8 block[224] = {};
+    const quint8 mac[6] = {1, 2, 3, 4, 5, 6};
+    keep(MakeReadOrderNoFrame(buf));
+    keep(MakeReadHardwareVerFrame(buf));
+    keep(MakeReadFirmwareVerFrame(buf));
+    keep(MakeReadMACFrame(buf));
+    keep(MakeReadNetworkFrame(buf));
+    keep(MakeReadPortFunctionParametersFrame(buf));
+    keep(MakeReadSlaveStationInfoFrame(buf, 3));
+    keep(MakeReadSingleFrame(buf, 2, 0x40, 0));
+    keep(MakeWriteSingleFrame(buf, 2, 0x40, 0, data, 4));
+    keep(MakeWriteNetworkFrame(buf, 0xC0A80064, 0xFFFFFF00, 0xC0A80001));
+    keep(MakeWriteMACFrame(buf, mac));
+    keep(MakeReadIPPortFrame(1, 0x7F000001, 20000, buf));
+    const int m = MakeWritePortFunctionParametersFrame(buf, block, 224);
+    keep(m);
+    quint8 envelope[320];
+    requests.append(QByteArray(reinterpret_cast<char*>(envelope),
+                               MakeCCLinkUDPFrame(buf, quint32(m), envelope)));
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        for (const QByteArray& r : requests) {
+            std::memcpy(buf, r.constData(), std::size_t(r.size()));
+            benchmark::ClobberMemory();
+            bytes += r.size();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * requests.size());
+    state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_MemcpyEveryRequest);
+
+void BM_MemcpyTextResponses(benchmark::State& state)
+{
+    const QList<QByteArray> responses = {frame(1, 1, 0, "QMPL10"), frame(1, 2, 0, "HW 1.0"),
+                                         frame(1, 0x10, 0, QByteArray::fromHex("001A2B3C4D5E"))};
+    quint8 work[64];
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        for (const QByteArray& r : responses) {
+            std::memcpy(work, r.constData(), std::size_t(r.size()));
+            benchmark::ClobberMemory();
+            bytes += r.size();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * responses.size());
+    state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_MemcpyTextResponses);
+
+void BM_MemcpyIdentity(benchmark::State& state)
+{
+    const QByteArray f = identityFrame();
+    std::vector<quint8> work(std::size_t(f.size()));
+    for (auto _ : state) {
+        std::memcpy(work.data(), f.constData(), work.size());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(state.iterations() * f.size());
+}
+BENCHMARK(BM_MemcpyIdentity);
+
 void BM_MemcpySmallResponses(benchmark::State& state)
 {
     const QList<QByteArray> responses = smallResponses();

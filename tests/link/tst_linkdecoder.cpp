@@ -1,6 +1,7 @@
 #include "EventRecorder.h"
 #include "link/TcpClient.h"
 #include "link/uProtocoProcessing.h"
+#include "tests/support/TestFrames.h"
 
 #include <QTest>
 
@@ -10,15 +11,7 @@ namespace {
 
 QByteArray frame(quint8 control, quint8 address, quint8 function, const QByteArray& data)
 {
-    QByteArray f;
-    const int l = 3 + int(data.size());
-    f.append(char(0x68)).append(char(l & 0xFF)).append(char(l >> 8));
-    f.append(char(control)).append(char(address)).append(char(function)).append(data);
-    quint32 sum = 0;
-    for (qsizetype i = 3; i < f.size(); ++i)
-        sum += quint8(f[i]);
-    f.append(char(sum & 0xFF)).append(char(0x16));
-    return f;
+    return testFrame(control, address, function, data);
 }
 
 void feed(const QByteArray& f)

@@ -1,4 +1,5 @@
 #include "protocol/ResponseDecoder.h"
+#include "tests/support/TestFrames.h"
 
 #include <QTest>
 
@@ -13,15 +14,7 @@ const quint8* bytes(const QByteArray& a)
 QByteArray frame(quint8 control, quint8 address, quint8 function, const QByteArray& data,
                  int checksum = -1)
 {
-    QByteArray f;
-    const int l = 3 + int(data.size());
-    f.append(char(0x68)).append(char(l & 0xFF)).append(char(l >> 8));
-    f.append(char(control)).append(char(address)).append(char(function)).append(data);
-    quint32 sum = 0;
-    for (qsizetype i = 3; i < f.size(); ++i)
-        sum += quint8(f[i]);
-    f.append(char(checksum >= 0 ? checksum : int(sum & 0xFF))).append(char(0x16));
-    return f;
+    return testFrame(control, address, function, data, checksum);
 }
 
 QByteArray identityFrame(quint8 port, quint8 state)

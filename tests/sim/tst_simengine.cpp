@@ -1,6 +1,7 @@
 #include "sim/SimConfig.h"
 #include "sim/SimDevice.h"
 #include "sim/SimEngine.h"
+#include "tests/support/TestFrames.h"
 
 #include <QtTest>
 
@@ -14,14 +15,7 @@ QByteArray hex(const char* text)
 // The same frame as the master would build it, for the long answers.
 QByteArray frame(quint8 control, quint8 address, quint8 function, const QByteArray& data)
 {
-    const int length = 3 + int(data.size());
-    QByteArray bytes;
-    bytes.append(char(0x68)).append(char(length & 0xFF)).append(char(length >> 8));
-    bytes.append(char(control)).append(char(address)).append(char(function)).append(data);
-    quint8 sum = 0;
-    for (qsizetype i = 3; i < bytes.size(); ++i)
-        sum = quint8(sum + quint8(bytes.at(i)));
-    return bytes.append(char(sum)).append(char(0x16));
+    return testFrame(control, address, function, data);
 }
 
 QByteArray zeros(int count)

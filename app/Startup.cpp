@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 
+#include <future>
+
 Startup::Startup(Options options) : m_options(std::move(options)) {}
 
 Startup::~Startup()
@@ -30,13 +32,16 @@ void Startup::createWindows()
     m_bQuitOnLastWindowClosed = QGuiApplication::quitOnLastWindowClosed();
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
+    // Decoding the connect dialog's picture takes about as long as building the hidden
+    // windows; it runs beside them.
+    std::future<QImage> picture = std::async(std::launch::async, &TFrmSplash::decodePicture);
     frmMain = new TfrmMain(m_options.ports);
     frmPassword = new TfrmPassword;
     frmIOLinkSlave = new TfrmIOLinkSlave;
     frmMain->setPasswordDialog(frmPassword);
     frmMain->setDeviceDialog(frmIOLinkSlave);
 
-    FrmSplash = new TFrmSplash(frmMain, m_options.adapters);
+    FrmSplash = new TFrmSplash(frmMain, m_options.adapters, nullptr, picture.get());
     if (!m_options.masterAddress.isEmpty())
         FrmSplash->edtIP->setText(m_options.masterAddress);
     frmMain->setConnectDialog(FrmSplash);

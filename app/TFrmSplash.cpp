@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QHostAddress>
 #include <QHostInfo>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,7 +20,8 @@
 #include <QTimer>
 #include <QToolButton>
 
-TFrmSplash::TFrmSplash(QObject* masterWindow, AdapterLister adapters, QWidget* parent)
+TFrmSplash::TFrmSplash(QObject* masterWindow, AdapterLister adapters, QWidget* parent,
+                       const QImage& picture)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       m_masterWindow(masterWindow)
@@ -36,9 +38,9 @@ TFrmSplash::TFrmSplash(QObject* masterWindow, AdapterLister adapters, QWidget* p
     Image1->setGeometry(0, 0, 570, 391);
     Image1->setScaledContents(true);
     // The picture comes with the resources library; without it the area stays empty.
-    const QPixmap splash(QStringLiteral(":/SPLASH"));
+    const QImage splash = picture.isNull() ? decodePicture() : picture;
     if (!splash.isNull())
-        Image1->setPixmap(splash);
+        Image1->setPixmap(QPixmap::fromImage(splash));
 
     lblIP = new QLabel(QStringLiteral("IP:"), this);
     lblIP->setObjectName(QStringLiteral("lblIP"));
@@ -73,6 +75,12 @@ TFrmSplash::TFrmSplash(QObject* masterWindow, AdapterLister adapters, QWidget* p
 TFrmSplash::~TFrmSplash()
 {
     FormDestroy();
+}
+
+QImage TFrmSplash::decodePicture()
+{
+    // Naming the format spares loading every other image decoder to find it out.
+    return QImageReader(QStringLiteral(":/SPLASH"), "JPG").read();
 }
 
 void TFrmSplash::FormCreate(const AdapterLister& adapters)

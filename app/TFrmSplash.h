@@ -4,6 +4,7 @@
 #include "link/uAdapterInfo.h"
 
 #include <QDialog>
+#include <QImage>
 #include <QPoint>
 
 #include <functional>
@@ -27,10 +28,15 @@ public:
     // Fills the list with this machine's usable adapters; tests supply their own.
     using AdapterLister = std::function<void(TAdapterInfoList*)>;
 
-    // masterWindow receives the link's notifications once Connect is pressed.
+    // masterWindow receives the link's notifications once Connect is pressed. picture is what
+    // decodePicture() returned; without it the dialog decodes the picture itself.
     explicit TFrmSplash(QObject* masterWindow, AdapterLister adapters = {},
-                        QWidget* parent = nullptr);
+                        QWidget* parent = nullptr, const QImage& picture = QImage());
     ~TFrmSplash() override;
+
+    // The dialog's picture; reentrant, so that start-up can decode it on another thread while
+    // it builds the other windows. Null when the resource is missing.
+    static QImage decodePicture();
 
     QLabel* Image1 = nullptr;
     QLabel* lblIP = nullptr;

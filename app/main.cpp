@@ -1,12 +1,19 @@
 #include "app/BlueSkin.h"
+#include "app/FirstPaintExit.h"
 #include "app/Startup.h"
 
 #include <QApplication>
+
+#include <memory>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VYRKIOLinkTool"));
+    // Start-up timing (scripts/perf.sh): end once the connect dialog has been drawn.
+    std::unique_ptr<FirstPaintExit> exitAfterPaint;
+    if (qEnvironmentVariableIsSet("VYRK_EXIT_AFTER_FIRST_PAINT"))
+        exitAfterPaint = std::make_unique<FirstPaintExit>(QStringLiteral("FrmSplash"));
     BlueSkin::apply(app);
 
     Startup::Options options;

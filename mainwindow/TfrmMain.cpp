@@ -125,7 +125,8 @@ void TfrmMain::createStaticControls()
     pnlTop->setObjectName(QStringLiteral("pnlTop"));
     pnlTop->setGeometry(8, 30, 916, 230);
     pnlTop->setFrameShape(QFrame::NoFrame);
-    pnlTop->setAutoFillBackground(true);
+    // Not filled: the port pages are empty where it lies, and their frame and colour show
+    // through instead of a band of the window colour.
     lblDeviceName = makeCaption(pnlTop, "lblDeviceName", "OrderNo:", 40, 43);
     edtOrderNo = makeIdentityEdit(pnlTop, "edtOrderNo", 141, 39);
     lblHardwareRev = makeCaption(pnlTop, "lblHardwareRev", "HardwareRev:", 40, 73);
@@ -137,10 +138,6 @@ void TfrmMain::createStaticControls()
     imgVendorLogo->setObjectName(QStringLiteral("imgVendorLogo"));
     imgVendorLogo->setGeometry(581, 30, 310, 125);
     imgVendorLogo->setAlignment(Qt::AlignCenter);
-    const QPixmap logo(QStringLiteral(":/LOGO"));
-    if (!logo.isNull())
-        imgVendorLogo->setPixmap(
-            logo.scaled(310, 125, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 
     btnParameterRead = new QPushButton(QStringLiteral("Read"), pnlTop);
     btnParameterRead->setObjectName(QStringLiteral("btnParameterRead"));
@@ -195,6 +192,18 @@ void TfrmMain::FormClose()
     UnInitMasterStationPinInfo();
     UnInitMasterStationInfo();
     FreeSlaveStationInfoList();
+}
+
+void TfrmMain::showEvent(QShowEvent* event)
+{
+    // The window stays hidden until a master is identified; its logo is not decoded before.
+    if (imgVendorLogo->pixmap().isNull()) {
+        const QPixmap logo(QStringLiteral(":/LOGO"), "PNG");
+        if (!logo.isNull())
+            imgVendorLogo->setPixmap(
+                logo.scaled(310, 125, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+    QMainWindow::showEvent(event);
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)

@@ -7,6 +7,7 @@
 
 #include "ModalWatcher.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QUdpSocket>
@@ -76,6 +77,7 @@ private Q_SLOTS:
         QVERIFY(startup.frmIOLinkSlave != nullptr && !startup.frmIOLinkSlave->isVisible());
         QVERIFY(startup.FrmSplash != nullptr && !startup.FrmSplash->isVisible());
         QCOMPARE(startup.FrmSplash->edtIP->text(), kMaster);
+        QVERIFY(!startup.FrmSplash->Image1->pixmap().isNull());
         QVERIFY(IocpUdpServer1 != nullptr);
 
         ModalWatcher box;

@@ -130,6 +130,10 @@ void TestMainWindow::shell()
     QCOMPARE(w.statusText(1), QStringLiteral("Connected"));
     QCOMPARE(w.statusText(2), QStringLiteral("read successed!"));
     QCOMPARE(w.statusText(0), QString());
+
+    w.show();
+    if (QFile::exists(QStringLiteral(":/LOGO")))
+        QCOMPARE(w.imgVendorLogo->pixmap().size(), QSize(310, 125));
 }
 
 void TestMainWindow::layoutTable_data()

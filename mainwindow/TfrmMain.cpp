@@ -293,23 +293,26 @@ void TfrmMain::SendFrame(const quint8* Msg, qint32 MsgLen)
 {
     if (Msg == nullptr || MsgLen <= 0 || MsgLen > kRequestBufferLen)
         return;
-    if (UsedUDP.load()) {
-        if (IocpUdpSocket1 == nullptr)
-            return;
-        udpLen = MakeCCLinkUDPFrame(Msg, quint32(MsgLen), szUDP);
-        // Armed before the datagram leaves, so that an answer arriving at once finds it to stop.
-        const bool wasActive = Timer1->isActive();
-        Timer1->start();
-        QString error;
-        if (!IocpUdpSocket1->SendBuffer(szUDP, std::size_t(udpLen), &error)) {
-            // No resends of a datagram the system refuses; each would raise the same error.
-            if (!wasActive)
-                Timer1->stop();
-            ShowPlatformError(this, error);
-            return;
-        }
-    } else if (curRemoteContext) {
+    if (UsedUDP.load())
+        sendDatagram(Msg, MsgLen);
+    else if (curRemoteContext)
         curRemoteContext->Send(Msg, std::size_t(MsgLen));
+}
+
+void TfrmMain::sendDatagram(const quint8* Msg, qint32 MsgLen)
+{
+    if (IocpUdpSocket1 == nullptr)
+        return;
+    udpLen = MakeCCLinkUDPFrame(Msg, quint32(MsgLen), szUDP);
+    // Armed before the datagram leaves, so that an answer arriving at once finds it to stop.
+    const bool wasActive = Timer1->isActive();
+    Timer1->start();
+    QString error;
+    if (!IocpUdpSocket1->SendBuffer(szUDP, std::size_t(udpLen), &error)) {
+        // No resends of a datagram the system refuses; each would raise the same error.
+        if (!wasActive)
+            Timer1->stop();
+        ShowPlatformError(this, error);
     }
 }
 
@@ -344,17 +347,7 @@ void TfrmMain::doConnectMessage(quintptr wParam, qintptr lParam)
     if (wParam != 1)
         return;
     msgLen = MakeReadOrderNoFrame(szMsg);
-    udpLen = MakeCCLinkUDPFrame(szMsg, quint32(msgLen), szUDP);
-    if (IocpUdpSocket1 == nullptr)
-        return;
-    const bool wasActive = Timer1->isActive();
-    Timer1->start();
-    QString error;
-    if (!IocpUdpSocket1->SendBuffer(szUDP, std::size_t(udpLen), &error)) {
-        if (!wasActive)
-            Timer1->stop();
-        ShowPlatformError(this, error);
-    }
+    sendDatagram(szMsg, msgLen);
 }
 
 void TfrmMain::doReadOrderNoMessage()

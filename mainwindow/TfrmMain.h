@@ -148,6 +148,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The UDP path of SendFrame: wraps into szUDP, arms Timer1, sends.
+    void sendDatagram(const quint8* Msg, qint32 MsgLen);
     void createStaticControls();
     void buildPortPages(PortLayout layout);
     void loadDevicePicture(const QString& name);

@@ -122,9 +122,9 @@ SimDevice SimDevice::foreign(quint16 vendorId, const QString& productName)
     return device;
 }
 
-std::optional<SimDevice> SimDevice::fromSpec(const QString& spec, QString* error)
+std::optional<SimDevice> SimDevice::fromDescription(const QString& description, QString* error)
 {
-    const QString text = spec.trimmed();
+    const QString text = description.trimmed();
     if (text.isEmpty() || text.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0)
         return SimDevice();
     if (!text.startsWith(QLatin1String("foreign:"), Qt::CaseInsensitive))
@@ -135,13 +135,14 @@ std::optional<SimDevice> SimDevice::fromSpec(const QString& spec, QString* error
     const QRegularExpressionMatch match = form.match(text);
     if (!match.hasMatch()) {
         if (error)
-            *error = QStringLiteral("expected foreign:VVVV:Product name, got \"%1\"").arg(spec);
+            *error =
+                QStringLiteral("expected foreign:VVVV:Product name, got \"%1\"").arg(description);
         return std::nullopt;
     }
     return foreign(quint16(match.captured(1).toUInt(nullptr, 16)), match.captured(2));
 }
 
-QString SimDevice::spec() const
+QString SimDevice::description() const
 {
     switch (m_kind) {
     case Kind::None:

@@ -47,8 +47,9 @@ public:
     static SimDevice maker(const QString& productId);
     static SimDevice foreign(quint16 vendorId, const QString& productName);
     // "none", a product ID of the maker, or "foreign:VVVV:Product name" (VVVV hexadecimal).
-    static std::optional<SimDevice> fromSpec(const QString& spec, QString* error = nullptr);
-    QString spec() const;
+    static std::optional<SimDevice> fromDescription(const QString& description,
+                                                    QString* error = nullptr);
+    QString description() const;
 
     Kind kind() const { return m_kind; }
     bool isPresent() const { return m_kind != Kind::None; }

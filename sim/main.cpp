@@ -152,10 +152,11 @@ SimConfig configFrom(const QCommandLineParser& parser)
         bool ok = false;
         const int port = equals > 0 ? value.left(equals).toInt(&ok) : -1;
         if (!ok || port < 0 || port >= SimConfig::kPortCount)
-            fail(QStringLiteral("--device: expected PORT=SPEC with PORT 0..7, got \"%1\"")
+            fail(QStringLiteral("--device: expected PORT=DEVICE with PORT 0..7, got \"%1\"")
                      .arg(value));
         QString error;
-        const std::optional<SimDevice> device = SimDevice::fromSpec(value.mid(equals + 1), &error);
+        const std::optional<SimDevice> device =
+            SimDevice::fromDescription(value.mid(equals + 1), &error);
         if (!device)
             fail(QStringLiteral("--device: %1").arg(error));
         config.devices[port] = *device;
@@ -213,12 +214,12 @@ int main(int argc, char* argv[])
         {QStringLiteral("gateway"), QStringLiteral("Reported gateway (default 192.168.0.1)."),
          QStringLiteral("address")},
         {QStringLiteral("device"),
-         QStringLiteral("Device on a port, repeatable. SPEC is none, a product ID of the maker "
+         QStringLiteral("Device on a port, repeatable. DEVICE is none, a product ID of the maker "
                         "(vendor 0B7D; e.g. QS1712 or \"QS1310 with QS0410\"), or "
                         "foreign:VVVV:Product name for another vendor ID (hex). Defaults: "
                         "0=QS0410 1=QS1310 2=\"QS1310 with QS0410\" 3=QS1712 "
                         "4=foreign:0001:PS-100 pressure sensor, 5-7 empty."),
-         QStringLiteral("port=spec")},
+         QStringLiteral("port=device")},
         {QStringLiteral("no-devices"),
          QStringLiteral("Start with every port empty (before --device).")},
         {QStringLiteral("ignore-next"), QStringLiteral("Fault: ignore the next N requests."),
@@ -271,7 +272,8 @@ int main(int argc, char* argv[])
                       .arg(config.bindAddress.toString())
                       .arg(host.tcpPort()));
     for (int port = 0; port < SimConfig::kPortCount; ++port)
-        printLine(QStringLiteral("  port %1: %2").arg(port).arg(config.devices[port].spec()));
+        printLine(
+            QStringLiteral("  port %1: %2").arg(port).arg(config.devices[port].description()));
 
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);

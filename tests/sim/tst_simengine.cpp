@@ -452,7 +452,7 @@ void tst_SimEngine::deviceModels()
 
 void tst_SimEngine::deviceSpecs_data()
 {
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("description");
     QTest::addColumn<bool>("valid");
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("vendor");
@@ -475,14 +475,14 @@ void tst_SimEngine::deviceSpecs_data()
 
 void tst_SimEngine::deviceSpecs()
 {
-    QFETCH(QString, spec);
+    QFETCH(QString, description);
     QFETCH(bool, valid);
     QFETCH(int, kind);
     QFETCH(int, vendor);
     QFETCH(QString, productName);
 
     QString error;
-    const std::optional<SimDevice> device = SimDevice::fromSpec(spec, &error);
+    const std::optional<SimDevice> device = SimDevice::fromDescription(description, &error);
     QCOMPARE(device.has_value(), valid);
     if (!valid) {
         QVERIFY(!error.isEmpty());
@@ -492,10 +492,10 @@ void tst_SimEngine::deviceSpecs()
     QCOMPARE(int(device->vendorId()), vendor);
     if (!productName.isEmpty())
         QCOMPARE(device->identityText(SimDevice::ProductName), productName);
-    // The spec form survives a round trip.
-    const std::optional<SimDevice> again = SimDevice::fromSpec(device->spec());
+    // The description survives a round trip.
+    const std::optional<SimDevice> again = SimDevice::fromDescription(device->description());
     QVERIFY(again);
-    QCOMPARE(again->spec(), device->spec());
+    QCOMPARE(again->description(), device->description());
     QCOMPARE(again->vendorId(), device->vendorId());
 }
 

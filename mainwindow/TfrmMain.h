@@ -162,6 +162,7 @@ private:
     QList<QLabel*> m_panels;
     QPointer<QDialog> m_connectDialog;
     QPointer<TfrmIOLinkSlave> m_slaveDialog;
+    bool m_handlingIdentity = false;
     QSet<QObject*> m_hexEdits;
     bool m_formClosed = false;
 };

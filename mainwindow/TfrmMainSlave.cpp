@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScopedValueRollback>
 #include <QTabWidget>
 
 namespace {
@@ -121,9 +122,11 @@ void TfrmMain::SlavePortClick(int nPort)
 void TfrmMain::doReadSlaveStationInfo(quintptr wParam, qintptr lParam)
 {
     TfrmIOLinkSlave* d = m_slaveDialog;
-    // An answer while the dialog is open (a second click) would rebuild what is on screen.
-    if (d != nullptr && d->isVisible())
+    // An answer while the dialog is open (a second click) would rebuild what is on screen; one
+    // arriving while this handler waits in a message box or prepares the dialog would nest.
+    if ((d != nullptr && d->isVisible()) || m_handlingIdentity)
         return;
+    const QScopedValueRollback<bool> handling(m_handlingIdentity, true);
     const quintptr state = wParam;
     if (state == 0) {
         if (d != nullptr) {

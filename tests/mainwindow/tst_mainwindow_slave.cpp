@@ -45,6 +45,7 @@ private Q_SLOTS:
     void deviceOnPort_data();
     void deviceOnPort();
     void answerWhileOpen();
+    void answersDuringTheHandlerAreIgnored();
 
 private:
     bool connectRig(LinkRig& rig, const QString& orderNo = QStringLiteral("QMPL10"))
@@ -174,6 +175,22 @@ void TestMainWindowSlave::answerWhileOpen()
     QTest::qWait(100);
     QCOMPARE(closer.seen.size(), 1);
     QCOMPARE(dialog.edtProductID->text(), QStringLiteral("QS0410"));
+}
+
+void TestMainWindowSlave::answersDuringTheHandlerAreIgnored()
+{
+    LinkRig rig;
+    QVERIFY(connectRig(rig));
+    TfrmIOLinkSlave dialog;
+    rig.window->setDeviceDialog(&dialog);
+    ModalCloser closer;
+    // A burst of "no device" answers: the second arrives while the first one's box is open.
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::postEvent(rig.window.get(),
+                                    new LinkEvent(kMsgReadSlaveStationInfo, 0, 6));
+    QTRY_COMPARE_WITH_TIMEOUT(closer.seen.size(), 1, kTimeoutMs);
+    QTest::qWait(200);
+    QCOMPARE(closer.seen.size(), 1);
 }
 
 QTEST_MAIN(TestMainWindowSlave)

@@ -1,6 +1,6 @@
-#include "EventRecorder.h"
 #include "link/TcpClient.h"
 #include "link/uProtocoProcessing.h"
+#include "tests/support/EventRecorder.h"
 #include "tests/support/TestFrames.h"
 
 #include <QTest>

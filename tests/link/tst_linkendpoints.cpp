@@ -1,4 +1,3 @@
-#include "EventRecorder.h"
 #include "link/MasterConnect.h"
 #include "link/TcpClient.h"
 #include "link/TcpConnection.h"
@@ -7,6 +6,7 @@
 #include "link/uProtocoProcessing.h"
 #include "protocol/uProtocol.h"
 #include "sim/SimHost.h"
+#include "tests/support/EventRecorder.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>

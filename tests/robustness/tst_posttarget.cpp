@@ -2,6 +2,7 @@
 // ones still arrive, and the queue of one message stays bounded.
 #include "link/PostTarget.h"
 #include "link/WindowMessages.h"
+#include "tests/support/EventRecorder.h"
 
 #include <QCoreApplication>
 #include <QList>
@@ -15,38 +16,7 @@
 
 namespace {
 
-class Recorder : public QObject
-{
-public:
-    struct Message
-    {
-        int type;
-        quintptr wParam;
-        qintptr lParam;
-    };
-    QList<Message> messages;
-    std::function<void(const Message&)> onMessage;
-
-    int count(int type) const
-    {
-        int n = 0;
-        for (const Message& m : messages)
-            n += m.type == type ? 1 : 0;
-        return n;
-    }
-
-protected:
-    void customEvent(QEvent* e) override
-    {
-        if (!LinkEvent::isLinkMessage(e))
-            return;
-        const auto* le = static_cast<LinkEvent*>(e);
-        const Message m{int(e->type()), le->wParam(), le->lParam()};
-        messages.append(m);
-        if (onMessage)
-            onMessage(m);
-    }
-};
+using Recorder = EventRecorder;
 
 void deliver()
 {

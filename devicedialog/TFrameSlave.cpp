@@ -142,17 +142,18 @@ void TFrameSlave::loadjpg(QLabel* img, const QString& imgname)
 {
     if (img == nullptr)
         return;
-    QImageReader reader(QStringLiteral(":/") + imgname);
+    QImageReader reader(QStringLiteral(":/") + imgname, "JPG");
+    // Decoding straight to the shown size spares the full-size picture (up to 1371 x 800).
+    const QSize room = img->contentsRect().size();
+    const QSize full = reader.size();
+    if (full.isValid() && (full.width() > room.width() || full.height() > room.height()))
+        reader.setScaledSize(full.scaled(room, Qt::KeepAspectRatio));
     const QImage image = reader.read();
     if (image.isNull()) {
         img->clear();
         return;
     }
-    const QSize room = img->contentsRect().size();
-    QPixmap picture = QPixmap::fromImage(image);
-    if (picture.width() > room.width() || picture.height() > room.height())
-        picture = picture.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    img->setPixmap(picture);
+    img->setPixmap(QPixmap::fromImage(image));
 }
 
 QComboBox* TFrameSlave::box(int n) const

@@ -75,11 +75,14 @@ void TfrmMain::LoadMasterStationConf(const QString& ProductID)
 void TfrmMain::loadDevicePicture(const QString& name)
 {
     strDevicePicture = name;
-    const QPixmap picture(QStringLiteral(":/") + name);
+    // Named format: the resources carry no suffix, and probing would load every image plugin.
+    const QPixmap picture(QStringLiteral(":/") + name, "JPG");
     if (picture.isNull())
         return;
-    imgDevice->setPixmap(picture.scaled(kDevicePictureWidth, kDevicePictureHeight,
-                                        Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    imgDevice->setPixmap(picture.size() == QSize(kDevicePictureWidth, kDevicePictureHeight)
+                             ? picture
+                             : picture.scaled(kDevicePictureWidth, kDevicePictureHeight,
+                                              Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
 void TfrmMain::InitMasterGUI()

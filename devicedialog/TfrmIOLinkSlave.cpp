@@ -258,17 +258,24 @@ bool TfrmIOLinkSlave::readAddress(quint16* index, quint8* subIndex)
     return true;
 }
 
-void TfrmIOLinkSlave::btnManualReadClick()
+bool TfrmIOLinkSlave::addressFieldsFilled()
 {
-    showStatus(QString());
     if (cxmskdtIndex->text().isEmpty()) {
         inform(QStringLiteral("Please enter Index value!"));
-        return;
+        return false;
     }
     if (cxmskdtSubIndex->text().isEmpty()) {
         inform(QStringLiteral("Please enter cxmskdtSubIndex value!"));
-        return;
+        return false;
     }
+    return true;
+}
+
+void TfrmIOLinkSlave::btnManualReadClick()
+{
+    showStatus(QString());
+    if (!addressFieldsFilled())
+        return;
     bManual = true;
     quint16 index = 0;
     quint8 subIndex = 0;
@@ -281,14 +288,8 @@ void TfrmIOLinkSlave::btnManualReadClick()
 void TfrmIOLinkSlave::btnManualWriteClick()
 {
     showStatus(QString());
-    if (cxmskdtIndex->text().isEmpty()) {
-        inform(QStringLiteral("Please enter Index value!"));
+    if (!addressFieldsFilled())
         return;
-    }
-    if (cxmskdtSubIndex->text().isEmpty()) {
-        inform(QStringLiteral("Please enter cxmskdtSubIndex value!"));
-        return;
-    }
     if (edtData->text().isEmpty()) {
         inform(QStringLiteral("Please enter edt Data value!"));
         return;

@@ -126,6 +126,8 @@ private:
     void buildVisualPage();
     void showStatus(const QString& text);
     void inform(const QString& text);
+    // The manual group's index and subindex fields hold text; a message box names an empty one.
+    bool addressFieldsFilled();
     // Converts and checks the index and subindex fields; false after telling the user.
     bool readAddress(quint16* index, quint8* subIndex);
     bool hasDidoPosition() const;

@@ -69,6 +69,20 @@ TFrmSplash::TFrmSplash(QObject* masterWindow, AdapterLister adapters, QWidget* p
     Timer1->registerIn(&curSplashTimer);
     connect(Timer1, &RetryTimer::timeout, this, &TFrmSplash::Timer1Timer);
 
+    // Over the lower edge of the picture: the dialog keeps its size.
+    lblNoAnswer = new QLabel(this);
+    lblNoAnswer->setObjectName(QStringLiteral("lblNoAnswer"));
+    lblNoAnswer->setWordWrap(true);
+    lblNoAnswer->setMargin(6);
+    lblNoAnswer->setAutoFillBackground(true);
+    lblNoAnswer->setVisible(false);
+
+    tmrNoAnswer = new QTimer(this);
+    tmrNoAnswer->setObjectName(QStringLiteral("tmrNoAnswer"));
+    tmrNoAnswer->setSingleShot(true);
+    tmrNoAnswer->setInterval(10000);
+    connect(tmrNoAnswer, &QTimer::timeout, this, &TFrmSplash::ShowNoAnswer);
+
     FormCreate(adapters);
 }
 
@@ -159,7 +173,40 @@ void TFrmSplash::ConnectTo(const QHostAddress& master, const QString& masterHost
         if (!wasActive)
             Timer1->stop();
         ShowPlatformError(error);
+        return;
     }
+    WaitForAnswer(masterHost);
+}
+
+void TFrmSplash::WaitForAnswer(const QString& masterHost)
+{
+    m_sWaitingFor = masterHost;
+    lblNoAnswer->setVisible(false);
+    if (m_masterWindow != nullptr)
+        m_masterWindow->installEventFilter(this);
+    tmrNoAnswer->start();
+}
+
+void TFrmSplash::ShowNoAnswer()
+{
+    lblNoAnswer->setText(
+        QStringLiteral("No master has answered at %1 yet. Check the address, the cable, that "
+                       "this PC's adapter is in the master's subnet, and that UDP %2 and TCP %3 "
+                       "are open in the firewall.")
+            .arg(m_sWaitingFor)
+            .arg(curLinkPorts.udpRemotePort)
+            .arg(curLinkPorts.tcpRemotePort));
+    const int height = lblNoAnswer->heightForWidth(width());
+    lblNoAnswer->setGeometry(0, Image1->geometry().bottom() + 1 - height, width(), height);
+    lblNoAnswer->setVisible(true);
+}
+
+void TFrmSplash::MasterAnswered()
+{
+    tmrNoAnswer->stop();
+    lblNoAnswer->setVisible(false);
+    if (m_masterWindow != nullptr)
+        m_masterWindow->removeEventFilter(this);
 }
 
 void TFrmSplash::Timer1Timer()
@@ -192,6 +239,13 @@ void TFrmSplash::customEvent(QEvent* event)
         return;
     }
     QDialog::customEvent(event);
+}
+
+bool TFrmSplash::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_masterWindow && LinkEvent::isLinkMessage(event))
+        MasterAnswered();
+    return QDialog::eventFilter(watched, event);
 }
 
 void TFrmSplash::closeEvent(QCloseEvent* event)

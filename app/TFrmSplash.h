@@ -14,6 +14,7 @@ class QHostAddress;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 class QToolButton;
 class RetryTimer;
 
@@ -45,6 +46,10 @@ public:
     QToolButton* SpeedButton1 = nullptr;
     // Registration resend, 3000 ms; stopped by the receive path when the master answers.
     RetryTimer* Timer1 = nullptr;
+    // What to check when nothing has answered since Connect; hidden until tmrNoAnswer runs
+    // out (10000 ms), hidden again by any answer or the next Connect.
+    QLabel* lblNoAnswer = nullptr;
+    QTimer* tmrNoAnswer = nullptr;
 
     void btnConnectClick();
     void Timer1Timer();
@@ -56,6 +61,8 @@ public:
 
 protected:
     void customEvent(QEvent* event) override;
+    // Watches the master window's notices while waiting: any of them is an answer.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // The title-bar close, the system menu and Alt+F4 end the program; moving, minimising and
     // maximising are undone as far as the window system allows.
     void closeEvent(QCloseEvent* event) override;
@@ -69,9 +76,14 @@ private:
     void FormDestroy();
     void ConnectTo(const QHostAddress& master, const QString& masterHost);
     void ShowPlatformError(const QString& text);
+    void WaitForAnswer(const QString& masterHost);
+    void ShowNoAnswer();
+    void MasterAnswered();
 
     QObject* m_masterWindow;
     RegistrationFrames m_frames;
+    // The address the last Connect went to, as typed.
+    QString m_sWaitingFor;
     // Only the newest Connect may act on its name lookup.
     quint64 m_nLookup = 0;
     QPoint m_lockedPos;

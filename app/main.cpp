@@ -1,5 +1,6 @@
 #include "app/BlueSkin.h"
 #include "app/FirstPaintExit.h"
+#include "app/InstanceLock.h"
 #include "app/Startup.h"
 
 #include <QApplication>
@@ -15,6 +16,11 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsSet("VYRK_EXIT_AFTER_FIRST_PAINT"))
         exitAfterPaint = std::make_unique<FirstPaintExit>(QStringLiteral("FrmSplash"));
     BlueSkin::apply(app);
+    InstanceLock instance;
+    if (!instance.tryLock()) {
+        InstanceLock::reportAlreadyRunning();
+        return 1;
+    }
 
     Startup::Options options;
     // Lets a demonstration point the connect dialog at a simulated master.

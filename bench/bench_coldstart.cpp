@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -51,14 +52,19 @@ double msSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-std::vector<char*> childEnvironment(std::vector<std::string>* storage)
+// runtimeDir: a directory of the children's own, so that a copy of the tool the user has open
+// does not keep them from starting.
+std::vector<char*> childEnvironment(std::vector<std::string>* storage,
+                                    const std::string& runtimeDir)
 {
     for (char** e = environ; *e != nullptr; ++e) {
-        if (std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0)
+        if (std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0 &&
+            std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0)
             storage->emplace_back(*e);
     }
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     storage->push_back(std::string("QT_QPA_PLATFORM=") + (platform ? platform : "offscreen"));
+    storage->push_back("XDG_RUNTIME_DIR=" + runtimeDir);
     storage->emplace_back("VYRK_EXIT_AFTER_FIRST_PAINT=1");
     std::vector<char*> env;
     for (std::string& s : *storage)
@@ -166,8 +172,18 @@ int main(int argc, char* argv[])
     std::vector<Program> programs;
     for (int i = first; i < argc; ++i)
         programs.push_back(program(argv[i]));
+    char runtimeDir[] = "/tmp/bench_coldstart.XXXXXX";
+    if (mkdtemp(runtimeDir) == nullptr) {
+        std::fprintf(stderr, "cannot create a runtime directory: %s\n", std::strerror(errno));
+        return 1;
+    }
+    struct RemoveDir
+    {
+        const char* path;
+        ~RemoveDir() { rmdir(path); }
+    } removeRuntimeDir{runtimeDir};
     std::vector<std::string> storage;
-    std::vector<char*> env = childEnvironment(&storage);
+    std::vector<char*> env = childEnvironment(&storage, runtimeDir);
 
     // One unmeasured run each fills the page cache and the font cache.
     for (Program& p : programs) {

@@ -16,7 +16,7 @@ bool IsSkipped(const TRawAdapter& raw)
         return true;
     if (raw.Description.contains(QLatin1String("Loopback")))
         return true;
-    if (raw.IPv4.contains(QLatin1String("0.0.0.0")))
+    if (raw.IPv4 == QLatin1String("0.0.0.0"))
         return true;
     if (raw.HardwareAddress.isEmpty())
         return true;

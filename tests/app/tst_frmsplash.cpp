@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTcpServer>
+#include <QTimer>
 #include <QToolButton>
 #include <QUdpSocket>
 #include <QtTest>
@@ -22,6 +24,8 @@
 namespace {
 
 const QString kMaster = QStringLiteral("127.0.0.2");
+// A master address where only what a test starts itself listens.
+const QHostAddress kSilent(QStringLiteral("127.0.0.3"));
 
 struct Notice
 {
@@ -46,6 +50,21 @@ protected:
         }
     }
 };
+
+// Ports on which nothing listens at that address.
+quint16 closedTcpPort(const QHostAddress& address)
+{
+    QTcpServer probe;
+    probe.listen(address, 0);
+    return probe.serverPort();
+}
+
+quint16 closedUdpPort(const QHostAddress& address)
+{
+    QUdpSocket probe;
+    probe.bind(address, 0);
+    return probe.localPort();
+}
 
 void oneLoopbackAdapter(TAdapterInfoList* list)
 {
@@ -179,6 +198,9 @@ private Q_SLOTS:
         QCOMPARE(dlg.Timer1->interval(), 3000);
         QVERIFY(!dlg.Timer1->isActive());
         QCOMPARE(curSplashTimer.get(), dlg.Timer1);
+        QVERIFY(dlg.lblNoAnswer->isHidden());
+        QCOMPARE(dlg.tmrNoAnswer->interval(), 10000);
+        QVERIFY(!dlg.tmrNoAnswer->isActive());
         QVERIFY(!(dlg.windowFlags() & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(dlg.windowFlags() & Qt::WindowMaximizeButtonHint));
     }
@@ -249,6 +271,76 @@ private Q_SLOTS:
         for (const QByteArray& d : std::as_const(datagrams))
             QCOMPARE(d.toHex(' '), expected.toHex(' '));
         QVERIFY(dlg.Timer1->isActive());
+        QCOMPARE(m_sim->violationCount(), 0);
+    }
+
+    // Nothing answers for a while: one line says what to check, and the first answer on either
+    // transport takes it away. Connect stays usable and the registration goes on meanwhile.
+    void noAnswerHint_data()
+    {
+        QTest::addColumn<QString>("answerOn");
+        QTest::newRow("nobody at the address") << QString();
+        QTest::newRow("registration acknowledged later") << QStringLiteral("udp");
+        QTest::newRow("TCP connection accepted later") << QStringLiteral("tcp");
+    }
+
+    void noAnswerHint()
+    {
+        QFETCH(QString, answerOn);
+        const bool udp = answerOn == QLatin1String("udp");
+        const bool tcp = answerOn == QLatin1String("tcp");
+        SimConfig config;
+        config.bindAddress = kSilent;
+        config.udpPort = 0;
+        config.tcpPort = closedTcpPort(kSilent);
+        config.serveUdp = udp;
+        config.serveTcp = tcp;
+        // Silent until the test lets it answer.
+        config.faults.ignoreNext = udp ? 1000000 : 0;
+        m_sim = std::make_unique<SimHost>(config);
+        if (udp)
+            QVERIFY(m_sim->start());
+        const quint16 udpPort = udp ? m_sim->udpPort() : closedUdpPort(kSilent);
+        InitSocketServer(LinkPorts{0, udpPort, config.tcpPort, 1000});
+
+        TFrmSplash dlg(&m_recorder, oneLoopbackAdapter);
+        dlg.Timer1->setInterval(50);
+        dlg.tmrNoAnswer->setInterval(300);
+        dlg.show();
+        dlg.edtIP->setText(kSilent.toString());
+        dlg.btnConnect->click();
+        QVERIFY(dlg.lblNoAnswer->isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg.lblNoAnswer->isHidden(), 10000);
+        const QString hint = dlg.lblNoAnswer->text();
+        QVERIFY2(hint.startsWith(QStringLiteral("No master has answered at 127.0.0.3 yet.")),
+                 qPrintable(hint));
+        for (const QString& part :
+             {QStringLiteral("address"), QStringLiteral("cable"), QStringLiteral("subnet"),
+              QStringLiteral("firewall"), QStringLiteral("UDP %1").arg(udpPort),
+              QStringLiteral("TCP %1").arg(config.tcpPort)})
+            QVERIFY2(hint.contains(part), qPrintable(part));
+        QVERIFY(dlg.lblNoAnswer->geometry().bottom() <= dlg.Image1->geometry().bottom());
+        QVERIFY(!dlg.lblNoAnswer->geometry().intersects(dlg.btnConnect->geometry()));
+        QVERIFY(dlg.btnConnect->isEnabled());
+        QVERIFY(dlg.Timer1->isActive());
+        QVERIFY(m_recorder.notices.isEmpty());
+
+        if (!udp && !tcp) {
+            // Connect again: the wait starts over, and so does the line.
+            dlg.btnConnect->click();
+            QVERIFY(dlg.lblNoAnswer->isHidden());
+            QTRY_VERIFY_WITH_TIMEOUT(!dlg.lblNoAnswer->isHidden(), 10000);
+            QVERIFY(dlg.btnConnect->isEnabled());
+            return;
+        }
+        if (udp)
+            m_sim->setFaults(SimFaults{});
+        else
+            QVERIFY(m_sim->start());
+        QTRY_VERIFY_WITH_TIMEOUT(m_recorder.notices.contains(Notice{kMsgConnect, udp ? 1u : 0u, 1}),
+                                 10000);
+        QVERIFY(dlg.lblNoAnswer->isHidden());
+        QVERIFY(!dlg.tmrNoAnswer->isActive());
         QCOMPARE(m_sim->violationCount(), 0);
     }
 

@@ -65,6 +65,10 @@ void tst_AdapterInfo::filter_data()
     QTest::newRow("Loopback") << QStringLiteral("Microsoft Loopback Adapter") << 6u << ip << kMac
                               << true << false;
     QTest::newRow("no address") << good << 6u << QStringLiteral("0.0.0.0") << kMac << true << false;
+    // Addresses that merely contain the unassigned address as text are real ones.
+    QTest::newRow("10.0.0.0") << good << 6u << QStringLiteral("10.0.0.0") << kMac << true << true;
+    QTest::newRow("100.0.0.0") << good << 6u << QStringLiteral("100.0.0.0") << kMac << true << true;
+    QTest::newRow("200.0.0.0") << good << 6u << QStringLiteral("200.0.0.0") << kMac << true << true;
     QTest::newRow("no hardware address") << good << 6u << ip << QByteArray() << true << false;
     QTest::newRow("not physical") << good << 6u << ip << kMac << false << false;
     QTest::newRow("wireless") << QStringLiteral("Wireless LAN") << 71u << ip << kMac << true

@@ -4,15 +4,21 @@
 #include "catalogue/Catalogue.h"
 #include "link/uProtocoProcessing.h"
 #include "mainwindow/TfrmMain.h"
+#if __has_include("mainwindow/TfrmPassword.h")
+#include "mainwindow/TfrmPassword.h"
+#define HAVE_PASSWORD_DIALOG 1
+#endif
 
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <cstring>
 #include <memory>
@@ -102,6 +108,7 @@ private Q_SLOTS:
     void receivedBlocks();
     void codesWithoutItem();
     void blocksWithoutPortControls();
+    void passwordDialogCentredOnWindow();
 };
 
 void TestMainWindow::shell()
@@ -449,6 +456,51 @@ void TestMainWindow::blocksWithoutPortControls()
     w->btnParameterWrite->click();
     QCOMPARE(w->statusText(2), QStringLiteral("before"));
     QVERIFY(!w->hasPortControls());
+}
+
+void TestMainWindow::passwordDialogCentredOnWindow()
+{
+#ifndef HAVE_PASSWORD_DIALOG
+    QSKIP("built without the network and MAC page");
+#else
+    InitMasterStationInfo();
+    TfrmMain w(LinkPorts{0, 9, 9, 100});
+    // Created without an owner, as at start-up.
+    TfrmPassword* dialog = new TfrmPassword;
+    w.setPasswordDialog(dialog);
+    auto* label = w.findChild<QLabel*>(QStringLiteral("lblMACLabel"));
+    if (label == nullptr)
+        QSKIP("built without the network and MAC page");
+
+    // Off the middle of the screen, so that the two placements differ.
+    const QRect screen = w.screen()->availableGeometry();
+    w.move(screen.topLeft());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.pcContent->setCurrentWidget(w.tsMainAdvanced);
+    QVERIFY(qAbs(w.frameGeometry().center().x() - screen.center().x()) > 20);
+
+    QPoint dialogCentre;
+    bool opened = false;
+    QTimer::singleShot(0, &w, [&] {
+        if (auto* open = qobject_cast<TfrmPassword*>(QApplication::activeModalWidget())) {
+            opened = true;
+            dialogCentre = open->frameGeometry().center();
+            open->reject();
+        }
+    });
+    QTest::mouseClick(label, Qt::LeftButton, Qt::ControlModifier, QPoint(5, 5));
+    QVERIFY(opened);
+    const QPoint windowCentre = w.frameGeometry().center();
+    QVERIFY2(qAbs(dialogCentre.x() - windowCentre.x()) <= 2 &&
+                 qAbs(dialogCentre.y() - windowCentre.y()) <= 2,
+             qPrintable(QStringLiteral("dialog centre %1,%2; window centre %3,%4")
+                            .arg(dialogCentre.x())
+                            .arg(dialogCentre.y())
+                            .arg(windowCentre.x())
+                            .arg(windowCentre.y())));
+    delete dialog;
+#endif
 }
 
 QTEST_MAIN(TestMainWindow)

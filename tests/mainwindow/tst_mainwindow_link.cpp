@@ -72,6 +72,8 @@ private Q_SLOTS:
     void retryCountIsShared();
     void secondOrderNumber();
     void networkAndMacAnswersReachTheirPage();
+    void networkAndMacWritesAcknowledged_data();
+    void networkAndMacWritesAcknowledged();
     void digitalWrite();
     void ioLinkWrite();
     void readWriteRoundTrip();
@@ -259,6 +261,56 @@ void TestMainWindowLink::networkAndMacAnswersReachTheirPage()
     QTRY_COMPARE(rig.messages(kMsgReadMac), 1);
     QVERIFY(!w.NetworkMacPage->edtMac->text().isEmpty());
     QCOMPARE(rig.sim->violationCount(), 0);
+}
+
+void TestMainWindowLink::networkAndMacWritesAcknowledged_data()
+{
+    QTest::addColumn<bool>("mac");
+    QTest::addColumn<bool>("udp");
+
+    QTest::newRow("network, udp") << false << true;
+    QTest::newRow("network, tcp") << false << false;
+    QTest::newRow("mac, udp") << true << true;
+    QTest::newRow("mac, tcp") << true << false;
+}
+
+void TestMainWindowLink::networkAndMacWritesAcknowledged()
+{
+#if __has_include("mainwindow/TNetworkMacPage.h")
+    QFETCH(bool, mac);
+    QFETCH(bool, udp);
+    LinkRig rig;
+    QVERIFY(connectRig(rig, "QMPL10", udp ? Transport::Udp : Transport::Tcp));
+    TfrmMain& w = *rig.window;
+    if (w.NetworkMacPage == nullptr)
+        QSKIP("built without the network and MAC page");
+    TNetworkMacPage& page = *w.NetworkMacPage;
+    w.pcContent->setCurrentWidget(w.tsMainAdvanced);
+    QPushButton* write = mac ? page.btnWriteMAC : page.btnWriteNetwork;
+    if (mac) {
+        page.btnWriteMAC->show();
+        QTest::keyClicks(page.edtMac, "02:1A:2B:3C:4D:5E");
+    } else {
+        QTest::keyClicks(page.edtIP, "127.0.0.9");
+        QTest::keyClicks(page.edtMask, "255.0.0.0");
+        QTest::keyClicks(page.edtGateway, "127.0.0.1");
+    }
+    w.setStatusText(2, QStringLiteral("before"));
+
+    QTest::mouseClick(write, Qt::LeftButton);
+    QCOMPARE(w.statusText(2), QString());
+    QTRY_COMPARE(w.statusText(2), QStringLiteral("Write successed!"));
+    QCOMPARE(rig.messages(kMsgWrite), 1);
+    if (mac) {
+        QCOMPARE(rig.sim->withEngine([](SimEngine& e) { return e.mac(); }),
+                 QByteArray::fromHex("021A2B3C4D5E"));
+    } else {
+        QCOMPARE(rig.sim->withEngine([](SimEngine& e) { return e.ipAddress(); }), 0x7F000009u);
+    }
+    QCOMPARE(rig.sim->violationCount(), 0);
+#else
+    QSKIP("built without the network and MAC page");
+#endif
 }
 
 void TestMainWindowLink::digitalWrite()

@@ -154,6 +154,9 @@ private:
     void buildPortPages(PortLayout layout);
     void loadDevicePicture(const QString& name);
     void applyValidationMode(int port);
+    // True when every port whose validation mode checks the device has whole vendor and
+    // device IDs; otherwise says which one is short and focuses it.
+    bool requireCompleteValidationIds();
     // Run the handler of the port's control.
     void validationModeChanged(int port);
     void slavePortClicked(int port);

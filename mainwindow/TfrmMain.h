@@ -13,6 +13,7 @@
 
 #include <array>
 
+class HexPasteFilter;
 class QDialog;
 class QFrame;
 class QKeyEvent;
@@ -126,7 +127,8 @@ public:
     void cbbValidationMode5PropertiesChange();
     void cbbValidationMode6PropertiesChange();
     void cbbValidationMode7PropertiesChange();
-    // True when the key is to be discarded: anything but a hex digit, Backspace included.
+    // True when the key is to be discarded: it would type a character that is not a hex
+    // digit. Editing, focus and shortcut keys pass.
     bool edtValidationLimitHexStringKeyPress(QKeyEvent* key);
 
     // Port status.
@@ -167,5 +169,6 @@ private:
     QPointer<TfrmIOLinkSlave> m_slaveDialog;
     bool m_handlingIdentity = false;
     QSet<QObject*> m_hexEdits;
+    HexPasteFilter* m_hexPaste = nullptr;
     bool m_formClosed = false;
 };

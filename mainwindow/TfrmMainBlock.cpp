@@ -305,14 +305,13 @@ void TfrmMain::cbbValidationMode7PropertiesChange()
 
 bool TfrmMain::edtValidationLimitHexStringKeyPress(QKeyEvent* key)
 {
-    if (key->key() == Qt::Key_Backspace)
-        return true;
-    // Delete, arrows and the like carry no character; some platforms still attach one.
-    if (key->key() == Qt::Key_Delete)
+    // Shortcuts carry their letter on some platforms (Ctrl+X as "x"); they are the edit's.
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier))
         return false;
-    const QString text = key->text();
-    for (const QChar ch : text) {
-        if (!IsHex(ch))
+    // Backspace, Delete, Tab, Return and Escape carry a control character or none.
+    for (const QChar ch : key->text()) {
+        if (ch.category() != QChar::Other_Control && !IsHex(ch))
             return true;
     }
     return false;

@@ -291,6 +291,13 @@ void DataReceived(const quint8* buf, std::size_t len)
         }
         curMasterHandle.post(kMsgConnect, 1, 1);
         break;
+    case Kind::MacWriteAck:
+        // Sent once, like the block write: no timer to stop.
+        curMasterHandle.post(kMsgWrite, kFuncMaster, kItemMac);
+        break;
+    case Kind::NetworkWriteAck:
+        curMasterHandle.post(kMsgWrite, kFuncMaster, kItemNetwork);
+        break;
     case Kind::PortFunctionWriteAck:
         curMasterHandle.post(kMsgWrite, 1, 1);
         break;

@@ -17,6 +17,9 @@ public:
     static constexpr int kMaxLength = 256;
     static constexpr int kEntryLength = 24;
     static constexpr int kSerialLength = 16;
+    // Hexadecimal digits of a complete vendor ID (2 bytes) and device ID (3 bytes).
+    static constexpr int kVendorIdDigits = 4;
+    static constexpr int kDeviceIdDigits = 6;
 
     // The 2-bit fields of a port, in the order of their bytes in the block.
     enum Field

@@ -22,6 +22,7 @@
 
 #if __has_include("mainwindow/TNetworkMacPage.h") && defined(VYRK_HAVE_NETWORK_MAC_PAGE)
 #include "mainwindow/TNetworkMacPage.h"
+#include "mainwindow/TfrmPassword.h"
 #define VYRK_NETWORK_MAC_PAGE 1
 #endif
 
@@ -221,6 +222,9 @@ void TfrmMain::setConnectDialog(QDialog* dialog)
 void TfrmMain::setPasswordDialog(TfrmPassword* dialog)
 {
 #ifdef VYRK_NETWORK_MAC_PAGE
+    // Owned by this window, it opens centred on it rather than on the screen.
+    if (dialog != nullptr && dialog->parentWidget() == nullptr)
+        dialog->setParent(this, dialog->windowFlags());
     NetworkMacPage->setPasswordDialog(dialog);
 #else
     Q_UNUSED(dialog);

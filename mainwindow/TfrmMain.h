@@ -13,6 +13,7 @@
 
 #include <array>
 
+class HexPasteFilter;
 class QDialog;
 class QFrame;
 class QKeyEvent;
@@ -126,7 +127,8 @@ public:
     void cbbValidationMode5PropertiesChange();
     void cbbValidationMode6PropertiesChange();
     void cbbValidationMode7PropertiesChange();
-    // True when the key is to be discarded: anything but a hex digit, Backspace included.
+    // True when the key is to be discarded: it would type a character that is not a hex
+    // digit. Editing, focus and shortcut keys pass.
     bool edtValidationLimitHexStringKeyPress(QKeyEvent* key);
 
     // Port status.
@@ -154,6 +156,9 @@ private:
     void buildPortPages(PortLayout layout);
     void loadDevicePicture(const QString& name);
     void applyValidationMode(int port);
+    // True when every port whose validation mode checks the device has whole vendor and
+    // device IDs; otherwise says which one is short and focuses it.
+    bool requireCompleteValidationIds();
     // Run the handler of the port's control.
     void validationModeChanged(int port);
     void slavePortClicked(int port);
@@ -164,5 +169,6 @@ private:
     QPointer<TfrmIOLinkSlave> m_slaveDialog;
     bool m_handlingIdentity = false;
     QSet<QObject*> m_hexEdits;
+    HexPasteFilter* m_hexPaste = nullptr;
     bool m_formClosed = false;
 };

@@ -6,8 +6,10 @@
 #include "link/uProtocoProcessing.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -32,6 +34,17 @@ void selectCode(QComboBox* box, int code)
 int selectedCode(const QComboBox* box)
 {
     return box != nullptr ? box->currentIndex() : -1;
+}
+
+bool isCompleteHex(const QString& text, int digits)
+{
+    if (text.size() != digits)
+        return false;
+    for (const QChar ch : text) {
+        if (!IsHex(ch))
+            return false;
+    }
+    return true;
 }
 
 void fillNames(QComboBox* box, const TPortInfoList& list)
@@ -151,6 +164,9 @@ void TfrmMain::btnParameterWriteClick()
     if (!hasPortControls())
         return;
     setStatusText(2, QString());
+    const bool ioLink = CurrentMasterStation().Func == QLatin1String("IOLink");
+    if (ioLink && !requireCompleteValidationIds())
+        return;
     PortFunctionBlock block;
     for (int n = 0; n < kPorts; ++n) {
         const PortControls& c = portControls[n];
@@ -159,7 +175,7 @@ void TfrmMain::btnParameterWriteClick()
         block.codes[PortFunctionBlock::Pin4SafeState][n] = selectedCode(c.cbbSafeState4);
         block.codes[PortFunctionBlock::Pin2SafeState][n] = selectedCode(c.cbbSafeState2);
     }
-    block.hasEntries = CurrentMasterStation().Func == QLatin1String("IOLink");
+    block.hasEntries = ioLink;
     if (block.hasEntries) {
         for (int n = 0; n < kPorts; ++n) {
             PortFunctionBlock::PortEntry& entry = block.entries[n];
@@ -180,6 +196,45 @@ void TfrmMain::btnParameterWriteClick()
     const int n = MakeWritePortFunctionParametersFrame(
         request, reinterpret_cast<const quint8*>(bytes.constData()), quint32(bytes.size()));
     SendMsg(request, quint32(n), UsedUDP.load());
+}
+
+bool TfrmMain::requireCompleteValidationIds()
+{
+    struct IdField
+    {
+        const char* prefix;
+        const char* name;
+        int digits;
+        const char* count;
+        const char* example;
+    };
+    static constexpr IdField kIdFields[] = {
+        {"edtValidationVendorID", "vendor ID", PortFunctionBlock::kVendorIdDigits, "four", "1234"},
+        {"edtValidationDeviceID", "device ID", PortFunctionBlock::kDeviceIdDigits, "six", "00ABCD"},
+    };
+    for (int n = 0; n < kPorts; ++n) {
+        // "Compatible" and "identical" have the master check the device against both IDs.
+        const int mode = selectedCode(findChild<QComboBox*>(portName("cbbValidationMode", n)));
+        if (mode != 1 && mode != 2)
+            continue;
+        for (const IdField& field : kIdFields) {
+            auto* edit = findChild<QLineEdit*>(portName(field.prefix, n));
+            if (edit == nullptr || isCompleteHex(edit->text(), field.digits))
+                continue;
+            // A short ID would go out padded with zero bytes: a device nobody named.
+            QMessageBox::information(
+                this, QGuiApplication::applicationDisplayName(),
+                QStringLiteral("The %1 of port %2 is not complete. Please enter %3 hexadecimal "
+                               "digits, for example %4.")
+                    .arg(QLatin1String(field.name))
+                    .arg(n)
+                    .arg(QLatin1String(field.count), QLatin1String(field.example)));
+            pcContent->setCurrentWidget(tsValidationMode);
+            edit->setFocus();
+            return false;
+        }
+    }
+    return true;
 }
 
 void TfrmMain::doWriteMessage()
@@ -250,14 +305,13 @@ void TfrmMain::cbbValidationMode7PropertiesChange()
 
 bool TfrmMain::edtValidationLimitHexStringKeyPress(QKeyEvent* key)
 {
-    if (key->key() == Qt::Key_Backspace)
-        return true;
-    // Delete, arrows and the like carry no character; some platforms still attach one.
-    if (key->key() == Qt::Key_Delete)
+    // Shortcuts carry their letter on some platforms (Ctrl+X as "x"); they are the edit's.
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier))
         return false;
-    const QString text = key->text();
-    for (const QChar ch : text) {
-        if (!IsHex(ch))
+    // Backspace, Delete, Tab, Return and Escape carry a control character or none.
+    for (const QChar ch : key->text()) {
+        if (ch.category() != QChar::Other_Control && !IsHex(ch))
             return true;
     }
     return false;

@@ -4,6 +4,7 @@
 
 #include "catalogue/Catalogue.h"
 #include "link/LinkState.h"
+#include "mainwindow/HexPasteFilter.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -66,6 +67,9 @@ void TfrmMain::LoadMasterStationConf(const QString& ProductID)
                 continue;
             m_hexEdits.insert(edit);
             edit->installEventFilter(this);
+            if (m_hexPaste == nullptr)
+                m_hexPaste = new HexPasteFilter(this);
+            m_hexPaste->watch(edit);
         }
     }
     SelectMasterStation(ProductID);

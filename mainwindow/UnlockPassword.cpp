@@ -1,5 +1,8 @@
 #include "mainwindow/UnlockPassword.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QSettings>
@@ -20,6 +23,29 @@ std::unique_ptr<QSettings> openSettings()
                                                 QString::fromLatin1(UnlockPassword::kApplication));
     settings->beginGroup(QString::fromLatin1(UnlockPassword::kGroup));
     return settings;
+}
+
+// The key can be attacked offline by anyone who can read it, so its file is its owner's alone;
+// a file that is missing is created so before the key goes into it, one from an older run is
+// narrowed first. The registry needs nothing of this.
+bool keepToOwner(const QString& path)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(path);
+    return true;
+#else
+    constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        if (!QDir().mkpath(info.absolutePath()))
+            return false;
+        QFile file(path);
+        // Someone may have created it meanwhile; the permissions below then apply to that one.
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnly))
+            file.close();
+    }
+    return QFile::setPermissions(path, kOwnerOnly);
+#endif
 }
 
 // QByteArray::fromHex skips characters it does not know; a stored value must be exact.
@@ -91,12 +117,15 @@ UnlockPassword::Record UnlockPassword::makeRecord(const QString& password)
 bool UnlockPassword::writeRecord(const Record& record)
 {
     const auto settings = openSettings();
+    if (!keepToOwner(settings->fileName()))
+        return false;
     settings->setValue(QStringLiteral("algorithm"), kAlgorithmName);
     settings->setValue(QStringLiteral("iterations"), record.iterations);
     settings->setValue(QStringLiteral("salt"), QString::fromLatin1(record.salt.toHex()));
     settings->setValue(QStringLiteral("hash"), QString::fromLatin1(record.key.toHex()));
     settings->sync();
-    return settings->status() == QSettings::NoError;
+    // The settings may have replaced the file rather than written into it.
+    return settings->status() == QSettings::NoError && keepToOwner(settings->fileName());
 }
 
 bool UnlockPassword::readRecord(Record* record, bool* present)

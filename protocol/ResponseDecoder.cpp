@@ -141,6 +141,10 @@ DecodedResponse DecodeResponse(const quint8* frame, std::size_t len)
     } else if (control == kControlWrite) {
         if (function == kFuncMaster && address == kItemRegistration)
             r.kind = Kind::RegistrationAck;
+        else if (function == kFuncMaster && address == kItemMac)
+            r.kind = Kind::MacWriteAck;
+        else if (function == kFuncMaster && address == kItemNetwork)
+            r.kind = Kind::NetworkWriteAck;
         else if (function == kFuncPortFunction && address == 0x00)
             r.kind = Kind::PortFunctionWriteAck;
         else if (function == kFuncIsdu)

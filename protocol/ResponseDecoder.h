@@ -64,6 +64,8 @@ struct DecodedResponse
         IsduRead,
         Identity,
         RegistrationAck,
+        MacWriteAck,
+        NetworkWriteAck,
         PortFunctionWriteAck,
         IsduWriteAck,
     };

@@ -105,6 +105,10 @@ void TestLinkDecoder::storesAndNotifies_data()
                                  << 0x600 << true << quintptr(0x41) << qintptr(0) << true << "0100";
     QTest::newRow("block write ack")
         << frame(5, 0, 1, {}) << 0x609 << false << quintptr(1) << qintptr(1) << false << "";
+    QTest::newRow("network write ack")
+        << frame(5, 0x11, 0, {}) << 0x609 << false << quintptr(0) << qintptr(0x11) << false << "";
+    QTest::newRow("mac write ack")
+        << frame(5, 0x10, 0, {}) << 0x609 << false << quintptr(0) << qintptr(0x10) << false << "";
     QTest::newRow("isdu write ack") << frame(5, 4, 0xA1, QByteArray::fromHex("400000")) << 0x609
                                     << true << quintptr(0xA1) << qintptr(0) << true << "";
 }

@@ -4,15 +4,28 @@
 #include "catalogue/Catalogue.h"
 #include "link/uProtocoProcessing.h"
 #include "mainwindow/TfrmMain.h"
+#if __has_include("mainwindow/TfrmPassword.h")
+#include "mainwindow/TfrmPassword.h"
+#define HAVE_PASSWORD_DIALOG 1
+#endif
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <cstring>
 #include <memory>
@@ -97,11 +110,21 @@ private Q_SLOTS:
     void bindValues();
     void validationModes_data();
     void validationModes();
-    void hexKeyFilter();
+    void hexEditKeys_data();
+    void hexEditKeys();
+    void focusKeysLeaveHexEdits_data();
+    void focusKeysLeaveHexEdits();
+    void pasteIntoHexEdits_data();
+    void pasteIntoHexEdits();
+    void dropOnHexEdits_data();
+    void dropOnHexEdits();
+    void inputMethodTextInHexEdits_data();
+    void inputMethodTextInHexEdits();
     void pageChangeHidesTopPanel();
     void receivedBlocks();
     void codesWithoutItem();
     void blocksWithoutPortControls();
+    void passwordDialogCentredOnWindow();
 };
 
 void TestMainWindow::shell()
@@ -343,34 +366,345 @@ void TestMainWindow::validationModes()
     QCOMPARE(editStates(*w, 4), QStringLiteral("ww-"));
 }
 
-void TestMainWindow::hexKeyFilter()
+namespace {
+
+// Port 3 with all three validation edits editable, on the shown page of an active window.
+std::unique_ptr<TfrmMain> validationPage()
 {
     auto w = identified("QMPL10");
-    QLineEdit* vendor = edit(*w, "edtValidationVendorID3");
-    QLineEdit* device = edit(*w, "edtValidationDeviceID6");
-    QLineEdit* serial = edit(*w, "edtValidationSerialNumber3");
     combo(*w, "cbbValidationMode3")->setCurrentIndex(2);
+    w->pcContent->setCurrentWidget(w->tsValidationMode);
+    w->show();
+    w->activateWindow();
+    if (!QTest::qWaitForWindowActive(w.get()))
+        return nullptr;
+    return w;
+}
 
-    QTest::keyClicks(vendor, "x1-g2 a");
-    QCOMPARE(vendor->text(), QStringLiteral("12a"));
-    QTest::keyClick(vendor, Qt::Key_Backspace);
-    QCOMPARE(vendor->text(), QStringLiteral("12a"));
-    QTest::keyClicks(vendor, "F9");
-    QCOMPARE(vendor->text(), QStringLiteral("12aF")); // at most 4 characters
-    QTest::keyClick(vendor, Qt::Key_Home);
-    QTest::keyClick(vendor, Qt::Key_Delete);
-    QCOMPARE(vendor->text(), QStringLiteral("2aF"));
-    vendor->selectAll();
-    QTest::keyClicks(vendor, "b");
-    QCOMPARE(vendor->text(), QStringLiteral("b"));
+QLineEdit* portEdit(TfrmMain& w, const QString& field)
+{
+    return edit(w, QStringLiteral("edtValidation%1%2").arg(field).arg(3));
+}
 
-    QTest::keyClicks(device, "0x1234567");
-    QCOMPARE(device->text(), QStringLiteral("012345"));
+// Keys as a desktop delivers them: "<Ctrl+X>" carries the control character ^X, "<Backspace>"
+// a backspace; anything outside angle brackets is typed as it stands.
+void press(QWidget* widget, const QString& script)
+{
+    static const QRegularExpression kToken(QStringLiteral("<([^>]+)>|([^<]+)"));
+    for (auto it = kToken.globalMatch(script); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.capturedLength(2) > 0) {
+            QTest::keyClicks(widget, m.captured(2));
+            continue;
+        }
+        const QKeyCombination keys = QKeySequence::fromString(m.captured(1))[0];
+        const Qt::Key key = keys.key();
+        const Qt::KeyboardModifiers modifiers = keys.keyboardModifiers();
+        if (modifiers.testFlag(Qt::ControlModifier) && key >= Qt::Key_A && key <= Qt::Key_Z) {
+            const QString control(QChar(char16_t(key - Qt::Key_A + 1)));
+            QTest::sendKeyEvent(QTest::Click, widget, key, control, modifiers);
+        } else {
+            QTest::keyClick(widget, key, modifiers);
+        }
+    }
+}
 
-    QTest::keyClicks(serial, "Sn-01 xyz!ABCDEFGHIJ");
-    QCOMPARE(serial->text(), QStringLiteral("Sn-01 xyz!ABCDEF"));
-    QTest::keyClick(serial, Qt::Key_Backspace);
-    QCOMPARE(serial->text(), QStringLiteral("Sn-01 xyz!ABCDE"));
+} // namespace
+
+void TestMainWindow::hexEditKeys_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("clipboard"); // after the keys; "-" for not looked at
+
+    QTest::newRow("non-hex dropped") << "VendorID"
+                                     << ""
+                                     << "x1-g2 a"
+                                     << "12a"
+                                     << "-";
+    QTest::newRow("four digits at most") << "VendorID"
+                                         << ""
+                                         << "12aF9"
+                                         << "12aF"
+                                         << "-";
+    // Each key is judged alone: the 0 was a digit when it was typed.
+    QTest::newRow("0x typed key by key") << "DeviceID"
+                                         << ""
+                                         << "0x1234567"
+                                         << "012345"
+                                         << "-";
+    QTest::newRow("Backspace") << "VendorID"
+                               << "12ab"
+                               << "<Backspace>"
+                               << "12a"
+                               << "-";
+    QTest::newRow("Delete") << "DeviceID"
+                            << "2aF"
+                            << "<Home><Delete>"
+                            << "aF"
+                            << "-";
+    QTest::newRow("select all, type over") << "VendorID"
+                                           << "12ab"
+                                           << "<Ctrl+A>c"
+                                           << "c"
+                                           << "-";
+    QTest::newRow("cut") << "VendorID"
+                         << "12ab"
+                         << "<Ctrl+A><Ctrl+X>"
+                         << ""
+                         << "12ab";
+    QTest::newRow("copy and paste") << "DeviceID"
+                                    << "12"
+                                    << "<Ctrl+A><Ctrl+C><End><Ctrl+V>"
+                                    << "1212"
+                                    << "12";
+    QTest::newRow("undo") << "VendorID"
+                          << "12"
+                          << "<Ctrl+A><Backspace><Ctrl+Z>"
+                          << "12"
+                          << "-";
+    QTest::newRow("serial number takes any character") << "SerialNumber"
+                                                       << ""
+                                                       << "Sn-01 xyz!ABCDEFGHIJ"
+                                                       << "Sn-01 xyz!ABCDEF"
+                                                       << "-";
+    QTest::newRow("serial number Backspace") << "SerialNumber"
+                                             << "Sn-01"
+                                             << "<Backspace>"
+                                             << "Sn-0"
+                                             << "-";
+}
+
+void TestMainWindow::hexEditKeys()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, before);
+    QFETCH(QString, keys);
+    QFETCH(QString, after);
+    QFETCH(QString, clipboard);
+
+    auto w = validationPage();
+    QVERIFY(w);
+    QLineEdit* e = portEdit(*w, field);
+    e->setText(before);
+    e->setFocus();
+    QGuiApplication::clipboard()->clear();
+    press(e, keys);
+    QCOMPARE(e->text(), after);
+    if (clipboard != QLatin1String("-"))
+        QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
+}
+
+void TestMainWindow::focusKeysLeaveHexEdits_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+
+    QTest::newRow("Tab from the vendor ID") << "VendorID" << int(Qt::Key_Tab) << 0;
+    QTest::newRow("Tab from the device ID") << "DeviceID" << int(Qt::Key_Tab) << 0;
+    QTest::newRow("Shift+Tab from the device ID")
+        << "DeviceID" << int(Qt::Key_Backtab) << int(Qt::ShiftModifier);
+}
+
+void TestMainWindow::focusKeysLeaveHexEdits()
+{
+    QFETCH(QString, field);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+
+    auto w = validationPage();
+    QVERIFY(w);
+    QLineEdit* e = portEdit(*w, field);
+    e->setFocus();
+    QCOMPARE(QApplication::focusWidget(), e);
+    QTest::sendKeyEvent(QTest::Click, e, Qt::Key(key), QStringLiteral("\t"),
+                        Qt::KeyboardModifiers(modifiers));
+    QVERIFY(QApplication::focusWidget() != e);
+    QVERIFY(QApplication::focusWidget() != nullptr);
+}
+
+void TestMainWindow::pasteIntoHexEdits_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("selected"); // the text before is selected
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("after");
+
+    QTest::newRow("digits") << "VendorID"
+                            << "" << false << false << "0B7D"
+                            << "0B7D";
+    QTest::newRow("0x in front") << "DeviceID"
+                                 << "" << false << false << "0x00abcd"
+                                 << "00abcd";
+    QTest::newRow("groups") << "DeviceID"
+                            << "" << false << false << " 00 AB:CD-\n"
+                            << "00ABCD";
+    QTest::newRow("0x in front of each group") << "VendorID"
+                                               << "" << false << false << "0x0B 0X7D"
+                                               << "0B7D";
+    QTest::newRow("beside the text") << "VendorID"
+                                     << "12" << false << false << "ab"
+                                     << "12ab";
+    QTest::newRow("over the selection") << "VendorID"
+                                        << "1234" << true << false << "0x0B7D"
+                                        << "0B7D";
+    QTest::newRow("too many digits: refused") << "DeviceID"
+                                              << "" << false << false << "00ABCDEF"
+                                              << "";
+    QTest::newRow("no room beside the text: refused") << "VendorID"
+                                                      << "123" << false << false << "AB"
+                                                      << "123";
+    QTest::newRow("words: refused") << "VendorID"
+                                    << "12" << false << false << "ID 0B"
+                                    << "12";
+    QTest::newRow("no digits: refused") << "VendorID"
+                                        << "12" << true << false << "0x"
+                                        << "12";
+    QTest::newRow("read-only edit") << "DeviceID"
+                                    << "12" << false << true << "AB"
+                                    << "12";
+}
+
+void TestMainWindow::pasteIntoHexEdits()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, before);
+    QFETCH(bool, selected);
+    QFETCH(bool, readOnly);
+    QFETCH(QString, clipboard);
+    QFETCH(QString, after);
+
+    auto w = validationPage();
+    QVERIFY(w);
+    if (readOnly)
+        combo(*w, "cbbValidationMode3")->setCurrentIndex(0);
+    QLineEdit* e = portEdit(*w, field);
+    QGuiApplication::clipboard()->setText(clipboard);
+    const auto reset = [&] {
+        e->setText(before);
+        if (selected)
+            e->selectAll();
+        e->setFocus();
+    };
+
+    // Every key of the platform that pastes.
+    const QList<QKeySequence> pasteKeys = QKeySequence::keyBindings(QKeySequence::Paste);
+    QVERIFY(!pasteKeys.isEmpty());
+    for (const QKeySequence& keys : pasteKeys) {
+        reset();
+        QTest::keyClick(e, keys[0].key(), keys[0].keyboardModifiers());
+        QCOMPARE(e->text(), after);
+    }
+
+    // Paste of the context menu.
+    reset();
+    QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, QPoint(2, 2),
+                                e->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(e, &menuEvent);
+    QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    QAction* paste = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text().startsWith(QLatin1String("&Paste")))
+            paste = action;
+    }
+    QCOMPARE(paste == nullptr, readOnly);
+    if (paste != nullptr)
+        paste->trigger();
+    menu->close();
+    QCOMPARE(e->text(), after);
+}
+
+void TestMainWindow::dropOnHexEdits_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QString>("dropped");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("after");
+
+    QTest::newRow("digits") << "VendorID"
+                            << "" << false << "0B7D" << true << "0B7D";
+    QTest::newRow("0x in front") << "DeviceID"
+                                 << "" << false << "0x00ABCD" << true << "00ABCD";
+    QTest::newRow("groups") << "DeviceID"
+                            << "00" << false << "AB CD" << true << "00ABCD";
+    QTest::newRow("too many digits") << "DeviceID"
+                                     << "1" << false << "00ABCD" << false << "1";
+    QTest::newRow("words") << "VendorID"
+                           << "" << false << "ID 0B" << false << "";
+    QTest::newRow("read-only edit") << "VendorID"
+                                    << "" << true << "0B7D" << false << "";
+}
+
+void TestMainWindow::dropOnHexEdits()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, before);
+    QFETCH(bool, readOnly);
+    QFETCH(QString, dropped);
+    QFETCH(bool, accepted);
+    QFETCH(QString, after);
+
+    auto w = validationPage();
+    QVERIFY(w);
+    if (readOnly)
+        combo(*w, "cbbValidationMode3")->setCurrentIndex(0);
+    QLineEdit* e = portEdit(*w, field);
+    e->setText(before);
+    QMimeData mime;
+    mime.setText(dropped);
+    // Past the end of the text: dropped text goes after it.
+    const QPoint pos(e->width() - 3, e->height() / 2);
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+
+    QDragEnterEvent enter(pos, actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(e, &enter);
+    QCOMPARE(enter.isAccepted(), accepted);
+    QDragMoveEvent move(pos, actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(e, &move);
+    QCOMPARE(move.isAccepted(), accepted);
+    QDropEvent drop(QPointF(pos), actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(e, &drop);
+    QCOMPARE(drop.isAccepted(), accepted);
+    QCOMPARE(e->text(), after);
+    if (accepted)
+        QCOMPARE(drop.dropAction(), Qt::CopyAction);
+}
+
+void TestMainWindow::inputMethodTextInHexEdits_data()
+{
+    QTest::addColumn<QString>("committed");
+    QTest::addColumn<QString>("after");
+
+    QTest::newRow("digits") << "b1"
+                            << "12b1";
+    QTest::newRow("not hex: refused") << "g1"
+                                      << "12";
+    QTest::newRow("0x: refused") << "0x"
+                                 << "12";
+}
+
+void TestMainWindow::inputMethodTextInHexEdits()
+{
+    QFETCH(QString, committed);
+    QFETCH(QString, after);
+
+    auto w = validationPage();
+    QVERIFY(w);
+    QLineEdit* e = portEdit(*w, QStringLiteral("VendorID"));
+    e->setText(QStringLiteral("12"));
+    e->setFocus();
+    QInputMethodEvent event;
+    event.setCommitString(committed);
+    QApplication::sendEvent(e, &event);
+    QCOMPARE(e->text(), after);
 }
 
 void TestMainWindow::pageChangeHidesTopPanel()
@@ -449,6 +783,51 @@ void TestMainWindow::blocksWithoutPortControls()
     w->btnParameterWrite->click();
     QCOMPARE(w->statusText(2), QStringLiteral("before"));
     QVERIFY(!w->hasPortControls());
+}
+
+void TestMainWindow::passwordDialogCentredOnWindow()
+{
+#ifndef HAVE_PASSWORD_DIALOG
+    QSKIP("built without the network and MAC page");
+#else
+    InitMasterStationInfo();
+    TfrmMain w(LinkPorts{0, 9, 9, 100});
+    // Created without an owner, as at start-up.
+    TfrmPassword* dialog = new TfrmPassword;
+    w.setPasswordDialog(dialog);
+    auto* label = w.findChild<QLabel*>(QStringLiteral("lblMACLabel"));
+    if (label == nullptr)
+        QSKIP("built without the network and MAC page");
+
+    // Off the middle of the screen, so that the two placements differ.
+    const QRect screen = w.screen()->availableGeometry();
+    w.move(screen.topLeft());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.pcContent->setCurrentWidget(w.tsMainAdvanced);
+    QVERIFY(qAbs(w.frameGeometry().center().x() - screen.center().x()) > 20);
+
+    QPoint dialogCentre;
+    bool opened = false;
+    QTimer::singleShot(0, &w, [&] {
+        if (auto* open = qobject_cast<TfrmPassword*>(QApplication::activeModalWidget())) {
+            opened = true;
+            dialogCentre = open->frameGeometry().center();
+            open->reject();
+        }
+    });
+    QTest::mouseClick(label, Qt::LeftButton, Qt::ControlModifier, QPoint(5, 5));
+    QVERIFY(opened);
+    const QPoint windowCentre = w.frameGeometry().center();
+    QVERIFY2(qAbs(dialogCentre.x() - windowCentre.x()) <= 2 &&
+                 qAbs(dialogCentre.y() - windowCentre.y()) <= 2,
+             qPrintable(QStringLiteral("dialog centre %1,%2; window centre %3,%4")
+                            .arg(dialogCentre.x())
+                            .arg(dialogCentre.y())
+                            .arg(windowCentre.x())
+                            .arg(windowCentre.y())));
+    delete dialog;
+#endif
 }
 
 QTEST_MAIN(TestMainWindow)

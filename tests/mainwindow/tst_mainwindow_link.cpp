@@ -8,8 +8,10 @@
 #include "mainwindow/TNetworkMacPage.h"
 #endif
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -72,10 +74,14 @@ private Q_SLOTS:
     void retryCountIsShared();
     void secondOrderNumber();
     void networkAndMacAnswersReachTheirPage();
+    void networkAndMacWritesAcknowledged_data();
+    void networkAndMacWritesAcknowledged();
     void digitalWrite();
     void ioLinkWrite();
     void readWriteRoundTrip();
     void vendorIdTypedInLowerCase();
+    void incompleteIdsAreRefused_data();
+    void incompleteIdsAreRefused();
     void longSerialNumber();
     void unknownOrderNumber();
 
@@ -261,6 +267,56 @@ void TestMainWindowLink::networkAndMacAnswersReachTheirPage()
     QCOMPARE(rig.sim->violationCount(), 0);
 }
 
+void TestMainWindowLink::networkAndMacWritesAcknowledged_data()
+{
+    QTest::addColumn<bool>("mac");
+    QTest::addColumn<bool>("udp");
+
+    QTest::newRow("network, udp") << false << true;
+    QTest::newRow("network, tcp") << false << false;
+    QTest::newRow("mac, udp") << true << true;
+    QTest::newRow("mac, tcp") << true << false;
+}
+
+void TestMainWindowLink::networkAndMacWritesAcknowledged()
+{
+#if __has_include("mainwindow/TNetworkMacPage.h")
+    QFETCH(bool, mac);
+    QFETCH(bool, udp);
+    LinkRig rig;
+    QVERIFY(connectRig(rig, "QMPL10", udp ? Transport::Udp : Transport::Tcp));
+    TfrmMain& w = *rig.window;
+    if (w.NetworkMacPage == nullptr)
+        QSKIP("built without the network and MAC page");
+    TNetworkMacPage& page = *w.NetworkMacPage;
+    w.pcContent->setCurrentWidget(w.tsMainAdvanced);
+    QPushButton* write = mac ? page.btnWriteMAC : page.btnWriteNetwork;
+    if (mac) {
+        page.btnWriteMAC->show();
+        QTest::keyClicks(page.edtMac, "02:1A:2B:3C:4D:5E");
+    } else {
+        QTest::keyClicks(page.edtIP, "127.0.0.9");
+        QTest::keyClicks(page.edtMask, "255.0.0.0");
+        QTest::keyClicks(page.edtGateway, "127.0.0.1");
+    }
+    w.setStatusText(2, QStringLiteral("before"));
+
+    QTest::mouseClick(write, Qt::LeftButton);
+    QCOMPARE(w.statusText(2), QString());
+    QTRY_COMPARE(w.statusText(2), QStringLiteral("Write successed!"));
+    QCOMPARE(rig.messages(kMsgWrite), 1);
+    if (mac) {
+        QCOMPARE(rig.sim->withEngine([](SimEngine& e) { return e.mac(); }),
+                 QByteArray::fromHex("021A2B3C4D5E"));
+    } else {
+        QCOMPARE(rig.sim->withEngine([](SimEngine& e) { return e.ipAddress(); }), 0x7F000009u);
+    }
+    QCOMPARE(rig.sim->violationCount(), 0);
+#else
+    QSKIP("built without the network and MAC page");
+#endif
+}
+
 void TestMainWindowLink::digitalWrite()
 {
     LinkRig rig;
@@ -338,6 +394,103 @@ void TestMainWindowLink::vendorIdTypedInLowerCase()
     w.btnParameterRead->click();
     QTRY_COMPARE(rig.messages(kMsgReadPortFunction), 2);
     QCOMPARE(vendor->text(), QStringLiteral("AB12"));
+}
+
+void TestMainWindowLink::incompleteIdsAreRefused_data()
+{
+    QTest::addColumn<int>("port");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("vendor");
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("refused"); // the field named in the box; empty: written
+
+    QTest::newRow("device ID of two digits") << 3 << 1 << "0B7D"
+                                             << "12"
+                                             << "device ID";
+    QTest::newRow("device ID of five digits, identical") << 6 << 2 << "0B7D"
+                                                         << "12345"
+                                                         << "device ID";
+    QTest::newRow("empty vendor ID") << 0 << 2 << ""
+                                     << "00ABCD"
+                                     << "vendor ID";
+    QTest::newRow("both short: vendor first") << 7 << 1 << "ABC"
+                                              << "1"
+                                              << "vendor ID";
+    QTest::newRow("complete IDs") << 5 << 1 << "0b7d"
+                                  << "00abcd"
+                                  << "";
+    // Unused by the master, so not checked.
+    QTest::newRow("no validation") << 2 << 0 << "1"
+                                   << "12"
+                                   << "";
+}
+
+void TestMainWindowLink::incompleteIdsAreRefused()
+{
+    QFETCH(int, port);
+    QFETCH(int, mode);
+    QFETCH(QString, vendor);
+    QFETCH(QString, device);
+    QFETCH(QString, refused);
+
+    LinkRig rig;
+    QVERIFY(connectRig(rig, "QMPL10"));
+    TfrmMain& w = *rig.window;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // The sim's block leaves every port without validation and with IDs of zero.
+    auto* modeBox = w.findChild<QComboBox*>(QStringLiteral("cbbValidationMode%1").arg(port));
+    modeBox->setCurrentIndex(1);
+    for (const auto& [prefix, text] :
+         {std::pair{"edtValidationVendorID", vendor}, std::pair{"edtValidationDeviceID", device}}) {
+        auto* edit = w.findChild<QLineEdit*>(QLatin1String(prefix) + QString::number(port));
+        edit->clear();
+        QTest::keyClicks(edit, text);
+        QCOMPARE(edit->text(), text);
+    }
+    modeBox->setCurrentIndex(mode);
+    w.pcContent->setCurrentWidget(w.tsFunctions);
+    rig.sim->clearRequestLog();
+
+    QString boxText;
+    bool boxSeen = false;
+    QMessageBox::Icon boxIcon = QMessageBox::NoIcon;
+    QTimer::singleShot(0, &w, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxSeen = true;
+            boxText = box->text();
+            boxIcon = box->icon();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    QTest::mouseClick(w.btnParameterWrite, Qt::LeftButton);
+    const auto writes = [&] {
+        int n = 0;
+        for (const SimLogEntry& e : rig.sim->requestLog())
+            n += e.frame.size() > 5 && quint8(e.frame.at(3)) == 0x05 ? 1 : 0;
+        return n;
+    };
+    if (refused.isEmpty()) {
+        QTRY_COMPARE(w.statusText(2), QStringLiteral("Write successed!"));
+        QCOMPARE(boxSeen, false);
+        QCOMPARE(writes(), 1);
+        return;
+    }
+
+    QVERIFY(boxSeen);
+    QCOMPARE(boxIcon, QMessageBox::Information);
+    QVERIFY2(boxText.contains(refused) && boxText.contains(QStringLiteral("port %1").arg(port)),
+             qPrintable(boxText));
+    const QString focused =
+        refused == QLatin1String("vendor ID") ? "edtValidationVendorID" : "edtValidationDeviceID";
+    QCOMPARE(w.pcContent->currentWidget(), w.tsValidationMode);
+    QCOMPARE(w.focusWidget(), w.findChild<QLineEdit*>(focused + QString::number(port)));
+    // A block read answered after the click: a write sent with it would have arrived first.
+    w.btnParameterRead->click();
+    QTRY_COMPARE(rig.messages(kMsgReadPortFunction), 2);
+    QCOMPARE(writes(), 0);
+    QCOMPARE(rig.messages(kMsgWrite), 0);
+    QCOMPARE(w.statusText(2), QString());
 }
 
 void TestMainWindowLink::longSerialNumber()

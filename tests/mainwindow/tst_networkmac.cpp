@@ -383,7 +383,7 @@ void TestNetworkMacPage::writeNetwork()
     QCOMPARE(m_sim->withEngine([](SimEngine& e) { return e.ipAddress(); }), ip);
     QCOMPARE(m_sim->withEngine([](SimEngine& e) { return e.subnetMask(); }), mask);
     QCOMPARE(m_sim->withEngine([](SimEngine& e) { return e.gateway(); }), gateway);
-    // The acknowledgement is not shown.
+    // The page only clears the panel; the main window shows the acknowledgement.
     QTest::qWait(100);
     QCOMPARE(m_status, (StatusLog{{2, QString()}}));
 

@@ -15,11 +15,25 @@
 
 #include <memory>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 QString settingsFile(const QString& root)
 {
     return root + QStringLiteral("/VYRK Electronics/VYRKIOLinkTool.conf");
+}
+
+// Permissions that let anyone but the owner at the file.
+constexpr QFile::Permissions kOthers = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                       QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+
+bool ownerOnly(const QString& path)
+{
+    const QFile::Permissions p = QFile::permissions(path);
+    return (p & kOthers) == 0 && p.testFlags(QFile::ReadOwner | QFile::WriteOwner);
 }
 
 QSettings* openRecord(const QString& root)
@@ -46,6 +60,8 @@ private Q_SLOTS:
     void changedPassword();
     void malformedRecordMatchesNothing_data();
     void malformedRecordMatchesNothing();
+    void settingsFileIsTheOwnersAlone_data();
+    void settingsFileIsTheOwnersAlone();
     void administratorTool();
 
 private:
@@ -56,6 +72,10 @@ private:
 
 void TestPassword::initTestCase()
 {
+#ifdef Q_OS_UNIX
+    // The usual mask, which leaves new files readable by all; the tool started below inherits it.
+    umask(022);
+#endif
     QStandardPaths::setTestModeEnabled(true);
     QVERIFY(m_dir.isValid());
     useSettingsRoot(m_dir.path());
@@ -202,6 +222,44 @@ void TestPassword::malformedRecordMatchesNothing()
     QVERIFY(!UnlockPassword::matches(QString()));
 }
 
+void TestPassword::settingsFileIsTheOwnersAlone_data()
+{
+    QTest::addColumn<bool>("fileBefore"); // left readable by all by an older run
+    QTest::addColumn<bool>("defaultOnFirstCheck");
+
+    QTest::newRow("new password, no file") << false << false;
+    QTest::newRow("new password, file readable by all") << true << false;
+    QTest::newRow("default stored by the first check") << false << true;
+    QTest::newRow("default stored into a file readable by all") << true << true;
+}
+
+void TestPassword::settingsFileIsTheOwnersAlone()
+{
+#ifdef Q_OS_WIN
+    QSKIP("the setting lives in the registry");
+#endif
+    QFETCH(bool, fileBefore);
+    QFETCH(bool, defaultOnFirstCheck);
+
+    const QString path = settingsFile(m_dir.path());
+    QFile::remove(path);
+    if (fileBefore) {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.close();
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner |
+                                                QFile::ReadGroup | QFile::ReadOther));
+    }
+
+    if (defaultOnFirstCheck)
+        QVERIFY(UnlockPassword::matches(QStringLiteral("640359")));
+    else
+        QVERIFY(UnlockPassword::setPassword(QStringLiteral("Service-7")));
+    std::unique_ptr<QSettings> record(openRecord(m_dir.path()));
+    QCOMPARE(record->value("hash").toString().size(), 64);
+    QVERIFY2(ownerOnly(path), qPrintable(QString::number(QFile::permissions(path), 16)));
+}
+
 void TestPassword::administratorTool()
 {
     QTemporaryDir home;
@@ -231,6 +289,9 @@ void TestPassword::administratorTool()
 
     QCOMPARE(run({}, "Tool pass 1\r\n"), 0);
     QVERIFY(QFile::exists(settingsFile(home.path())));
+#ifndef Q_OS_WIN
+    QVERIFY(ownerOnly(settingsFile(home.path())));
+#endif
     QVERIFY(UnlockPassword::matches(QStringLiteral("Tool pass 1")));
     QVERIFY(!UnlockPassword::matches(QStringLiteral("640359")));
 

@@ -132,8 +132,12 @@ void TestResponseDecoder::kinds_data()
     QTest::newRow("unknown function") << frame(1, 0, 0x02, "x") << int(Kind::Ignored) << "";
     QTest::newRow("registration ack")
         << QByteArray::fromHex("68 03 00 05 20 00 25 16") << int(Kind::RegistrationAck) << "";
-    QTest::newRow("network write ack ignored")
-        << QByteArray::fromHex("68 03 00 05 11 00 16 16") << int(Kind::Ignored) << "";
+    QTest::newRow("network write ack")
+        << QByteArray::fromHex("68 03 00 05 11 00 16 16") << int(Kind::NetworkWriteAck) << "";
+    QTest::newRow("mac write ack")
+        << QByteArray::fromHex("68 03 00 05 10 00 15 16") << int(Kind::MacWriteAck) << "";
+    QTest::newRow("write ack of a read-only item")
+        << QByteArray::fromHex("68 03 00 05 01 00 06 16") << int(Kind::Ignored) << "";
     QTest::newRow("block write ack") << frame(5, 0, 1, {}) << int(Kind::PortFunctionWriteAck) << "";
     QTest::newRow("isdu write ack")
         << frame(5, 3, 0xA1, "\x40\x00\x00") << int(Kind::IsduWriteAck) << "";

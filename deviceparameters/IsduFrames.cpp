@@ -4,11 +4,11 @@
 
 namespace IsduFrames {
 
-QByteArray build(quint8 port, const IsduRequest& request)
+QByteArray build(quint8 port, const ParameterRequest& request)
 {
     quint8 buf[kRequestBufferLen];
     int len = 0;
-    if (request.kind == IsduRequest::Kind::Read) {
+    if (request.kind == ParameterRequest::Kind::Read) {
         len = MakeReadSingleFrame(buf, port, request.index, request.subindex);
     } else {
         if (request.data.size() > kMaxIsduWriteData)

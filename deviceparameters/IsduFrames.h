@@ -1,6 +1,6 @@
 #pragma once
 
-#include "deviceparameters/IsduRequest.h"
+#include "deviceparameters/ParameterRequest.h"
 
 #include <QByteArray>
 
@@ -8,6 +8,6 @@
 namespace IsduFrames {
 
 // Empty when the write data do not fit a request (more than kMaxIsduWriteData octets).
-QByteArray build(quint8 port, const IsduRequest& request);
+QByteArray build(quint8 port, const ParameterRequest& request);
 
 } // namespace IsduFrames

@@ -121,7 +121,7 @@ void ParameterModel::read(int row)
         return;
     Job job;
     job.purpose = Job::Purpose::Read;
-    job.request = {IsduRequest::Kind::Read, v.index, 0, {}};
+    job.request = {ParameterRequest::Kind::Read, v.index, 0, {}};
     job.index = v.index;
     for (const Job& queued : std::as_const(m_queue)) {
         if (queued.request == job.request)
@@ -130,8 +130,8 @@ void ParameterModel::read(int row)
     enqueue(job);
 }
 
-std::optional<IsduRequest> ParameterModel::checkWrite(int row, const QString& text,
-                                                      QString* reason) const
+std::optional<ParameterRequest> ParameterModel::checkWrite(int row, const QString& text,
+                                                           QString* reason) const
 {
     if (row < 0 || row >= count()) {
         *reason = QStringLiteral("no such parameter");
@@ -142,7 +142,7 @@ std::optional<IsduRequest> ParameterModel::checkWrite(int row, const QString& te
         *reason = QStringLiteral("%1 is read-only").arg(e.name());
         return std::nullopt;
     }
-    IsduRequest request{IsduRequest::Kind::Write, e.variable.index, 0, {}};
+    ParameterRequest request{ParameterRequest::Kind::Write, e.variable.index, 0, {}};
     EncodedValue encoded;
     if (e.parent >= 0) {
         const ParameterEntry& whole = m_entries.at(e.parent);
@@ -178,7 +178,7 @@ std::optional<IsduRequest> ParameterModel::checkWrite(int row, const QString& te
 QString ParameterModel::write(int row, const QString& text)
 {
     QString reason;
-    const std::optional<IsduRequest> request = checkWrite(row, text, &reason);
+    const std::optional<ParameterRequest> request = checkWrite(row, text, &reason);
     if (row < 0 || row >= count())
         return reason;
     ParameterEntry& e = m_entries[row];
@@ -210,7 +210,7 @@ void ParameterModel::sendSystemCommand(quint8 value)
 {
     Job job;
     job.purpose = Job::Purpose::SystemCommand;
-    job.request = {IsduRequest::Kind::Write, StandardObjects::kSystemCommand, 0,
+    job.request = {ParameterRequest::Kind::Write, StandardObjects::kSystemCommand, 0,
                    QByteArray(1, char(value))};
     job.index = StandardObjects::kSystemCommand;
     job.writtenText = QStringLiteral("0x%1").arg(QString::number(value, 16).toUpper());
@@ -339,7 +339,7 @@ void ParameterModel::onNoAnswer()
 
 bool ParameterModel::onIsduRead(quint16 index, quint8 subindex, const QByteArray& data)
 {
-    if (!m_current || m_current->request.kind != IsduRequest::Kind::Read ||
+    if (!m_current || m_current->request.kind != ParameterRequest::Kind::Read ||
         m_current->request.index != index || m_current->request.subindex != subindex)
         return false;
     const Job job = *m_current;
@@ -356,7 +356,7 @@ bool ParameterModel::onIsduRead(quint16 index, quint8 subindex, const QByteArray
 
 bool ParameterModel::onIsduWriteAck()
 {
-    if (!m_current || m_current->request.kind != IsduRequest::Kind::Write)
+    if (!m_current || m_current->request.kind != ParameterRequest::Kind::Write)
         return false;
     const Job job = *m_current;
     m_timer.stop();
@@ -368,7 +368,7 @@ bool ParameterModel::onIsduWriteAck()
         if (e.variable.readable()) {
             Job readBack = job;
             readBack.purpose = Job::Purpose::ReadBack;
-            readBack.request = {IsduRequest::Kind::Read, job.index, 0, {}};
+            readBack.request = {ParameterRequest::Kind::Read, job.index, 0, {}};
             enqueue(readBack, true);
             return true;
         }

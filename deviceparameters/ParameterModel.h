@@ -1,8 +1,8 @@
 #pragma once
 
 #include "deviceparameters/IoddDocument.h"
-#include "deviceparameters/IsduRequest.h"
 #include "deviceparameters/ParameterEntry.h"
+#include "deviceparameters/ParameterRequest.h"
 #include "deviceparameters/StandardObjects.h"
 
 #include <QHash>
@@ -22,7 +22,7 @@ class ParameterModel : public QObject
 {
     Q_OBJECT
 public:
-    using Sender = std::function<void(const IsduRequest&)>;
+    using Sender = std::function<void(const ParameterRequest&)>;
 
     explicit ParameterModel(QObject* parent = nullptr);
 
@@ -53,7 +53,7 @@ public:
     void read(int row);
     // Checks text against the row's access rights, type and ranges; on success returns the
     // request that would write it, else nullopt and the reason.
-    std::optional<IsduRequest> checkWrite(int row, const QString& text, QString* reason) const;
+    std::optional<ParameterRequest> checkWrite(int row, const QString& text, QString* reason) const;
     // Checks and queues a write followed by a read-back; returns the refusal, empty if queued.
     QString write(int row, const QString& text);
     void sendSystemCommand(quint8 value);
@@ -87,7 +87,7 @@ private:
             SystemCommand,
         };
         Purpose purpose = Purpose::Read;
-        IsduRequest request;
+        ParameterRequest request;
         // The row the job is for, by key, since rows are rebuilt when an IODD arrives.
         quint16 index = 0;
         quint8 entrySubindex = 0;

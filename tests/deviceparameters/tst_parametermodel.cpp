@@ -27,10 +27,10 @@ IoddDocument ps100()
 // Records what the model sends; answers are given by the test.
 struct Recorder
 {
-    QList<IsduRequest> sent;
+    QList<ParameterRequest> sent;
     void attach(ParameterModel& model)
     {
-        model.setSender([this](const IsduRequest& r) { sent.append(r); });
+        model.setSender([this](const ParameterRequest& r) { sent.append(r); });
     }
 };
 
@@ -206,10 +206,11 @@ void TestParameterModel::writeVerifiedByReadBack()
     const int row = model.rowOf(0x19);
     QCOMPARE(model.write(row, QStringLiteral("Line 3 press")), QString());
     QCOMPARE(rec.sent.size(), 1);
-    QCOMPARE(rec.sent.first(), (IsduRequest{IsduRequest::Kind::Write, 0x19, 0, "Line 3 press"}));
+    QCOMPARE(rec.sent.first(),
+             (ParameterRequest{ParameterRequest::Kind::Write, 0x19, 0, "Line 3 press"}));
     QVERIFY(model.onIsduWriteAck());
     QCOMPARE(rec.sent.size(), 2);
-    QCOMPARE(rec.sent.last(), (IsduRequest{IsduRequest::Kind::Read, 0x19, 0, {}}));
+    QCOMPARE(rec.sent.last(), (ParameterRequest{ParameterRequest::Kind::Read, 0x19, 0, {}}));
     QCOMPARE(model.entry(row).state, State::Pending);
     QVERIFY(model.onIsduRead(0x19, 0, "Line 3 press"));
     QCOMPARE(model.entry(row).state, State::Read);
@@ -254,7 +255,8 @@ void TestParameterModel::recordItemWrittenWithWholeRecord()
     QCOMPARE(model.entry(output2).valueText, QStringLiteral("off (false)"));
     QCOMPARE(model.entry(delay).valueText, QStringLiteral("5"));
     QCOMPARE(model.write(output2, QStringLiteral("on")), QString());
-    QCOMPARE(rec.sent.last(), (IsduRequest{IsduRequest::Kind::Write, 73, 0, hex("C005")}));
+    QCOMPARE(rec.sent.last(),
+             (ParameterRequest{ParameterRequest::Kind::Write, 73, 0, hex("C005")}));
     QVERIFY(model.onIsduWriteAck());
     QVERIFY(model.onIsduRead(73, 0, hex("C005")));
     QVERIFY(model.entry(output2).mismatch.isEmpty());
@@ -273,7 +275,7 @@ void TestParameterModel::modifiesOthersRereads()
     QVERIFY(model.onIsduWriteAck());
     QVERIFY(model.onIsduRead(68, 0, hex("01")));
     QTRY_VERIFY(rec.sent.size() > 3);
-    QCOMPARE(rec.sent.last().kind, IsduRequest::Kind::Read);
+    QCOMPARE(rec.sent.last().kind, ParameterRequest::Kind::Read);
     QVERIFY(model.queued() > 10);
 }
 
@@ -305,7 +307,7 @@ void TestParameterModel::systemCommand()
     rec.attach(model);
     QSignalSpy messages(&model, &ParameterModel::message);
     model.sendSystemCommand(0x82);
-    QCOMPARE(rec.sent.first(), (IsduRequest{IsduRequest::Kind::Write, 2, 0, hex("82")}));
+    QCOMPARE(rec.sent.first(), (ParameterRequest{ParameterRequest::Kind::Write, 2, 0, hex("82")}));
     QVERIFY(!model.onIsduRead(2, 0, {}));
     QVERIFY(model.onIsduWriteAck());
     QCOMPARE(messages.last().first().toString(),
@@ -317,7 +319,7 @@ void TestParameterModel::answerFromInsideSender()
 {
     ParameterModel model;
     int sent = 0;
-    model.setSender([&](const IsduRequest& r) {
+    model.setSender([&](const ParameterRequest& r) {
         ++sent;
         model.onIsduRead(r.index, r.subindex, QByteArray(1, 'x'));
     });

@@ -3,8 +3,9 @@
 #include <QByteArray>
 #include <QtGlobal>
 
-// One ISDU request for the device on a port: read, or write of data octets.
-struct IsduRequest
+// One ISDU request of the parameter model for the device on a port: read, or write of data
+// octets.
+struct ParameterRequest
 {
     enum class Kind
     {
@@ -16,5 +17,5 @@ struct IsduRequest
     quint8 subindex = 0;
     QByteArray data;
 
-    bool operator==(const IsduRequest&) const = default;
+    bool operator==(const ParameterRequest&) const = default;
 };

@@ -111,6 +111,15 @@ void ParameterModel::readAll()
     }
 }
 
+void ParameterModel::readUnread()
+{
+    for (int row = 0; row < count(); ++row) {
+        const ParameterEntry& e = m_entries.at(row);
+        if (e.parent < 0 && e.state == State::Unread)
+            read(row);
+    }
+}
+
 void ParameterModel::read(int row)
 {
     if (row < 0 || row >= count())

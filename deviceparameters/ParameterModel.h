@@ -49,6 +49,8 @@ public:
 
     // Queues a read of every readable variable (Direct Parameter Page 1 first).
     void readAll();
+    // Queues a read of every readable variable not read yet.
+    void readUnread();
     // Queues a read of the row's variable.
     void read(int row);
     // Checks text against the row's access rights, type and ranges; on success returns the

@@ -7,6 +7,27 @@ namespace {
 const QString kXsiNamespace = QStringLiteral("http://www.w3.org/2001/XMLSchema-instance");
 const QString kXmlNamespace = QStringLiteral("http://www.w3.org/XML/1998/namespace");
 
+// Element and attribute names repeat throughout a document; sharing one QString per name
+// saves an allocation for every element and attribute.
+class NameCache
+{
+public:
+    QString get(QStringView name)
+    {
+        std::vector<QString>& bucket =
+            m_buckets[(name.size() * 31 + (name.isEmpty() ? 0 : name.back().unicode())) % 64];
+        for (const QString& known : bucket) {
+            if (known == name)
+                return known;
+        }
+        bucket.push_back(name.toString());
+        return bucket.back();
+    }
+
+private:
+    std::vector<QString> m_buckets[64];
+};
+
 } // namespace
 
 QString XmlNode::attribute(QStringView key) const
@@ -48,6 +69,8 @@ bool XmlTree::read(const QByteArray& bytes, const QString& fileName, const Limit
     QXmlStreamReader reader(bytes);
     reader.setNamespaceProcessing(true);
     std::vector<int> open;
+    NameCache names;
+    m_nodes.reserve(std::size_t(bytes.size() / 64));
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         const qint64 line = reader.lineNumber();
@@ -69,7 +92,7 @@ bool XmlTree::read(const QByteArray& bytes, const QString& fileName, const Limit
                                       .arg(reader.name())
                                       .arg(limits.maxAttributes));
             XmlNode node;
-            node.name = reader.name().toString();
+            node.name = names.get(reader.name());
             node.line = line;
             node.attributes.reserve(std::size_t(attributes.size()));
             for (const QXmlStreamAttribute& a : attributes) {
@@ -77,11 +100,11 @@ bool XmlTree::read(const QByteArray& bytes, const QString& fileName, const Limit
                     return fail(line, QStringLiteral("attribute %1 is longer than %2 characters")
                                           .arg(a.name())
                                           .arg(limits.maxValueLength));
-                QString key = a.name().toString();
+                QString key = names.get(a.name());
                 if (a.namespaceUri() == kXsiNamespace)
-                    key.prepend(QLatin1String("xsi:"));
+                    key = names.get(QStringLiteral("xsi:") + key);
                 else if (a.namespaceUri() == kXmlNamespace)
-                    key.prepend(QLatin1String("xml:"));
+                    key = names.get(QStringLiteral("xml:") + key);
                 node.attributes.emplace_back(std::move(key), a.value().toString());
             }
             const int index = int(m_nodes.size());

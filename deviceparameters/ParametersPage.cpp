@@ -47,7 +47,9 @@ ParametersPage::ParametersPage(QWidget* parent) : QWidget(parent)
                 Q_UNUSED(row);
                 showStatus(QStringLiteral("Not written: %1.").arg(reason));
             });
-    connect(m_items, &QAbstractItemModel::modelReset, treeParameters, &QTreeView::expandAll);
+    // Groups open, records closed: a record's items are one click away.
+    connect(m_items, &QAbstractItemModel::modelReset, treeParameters,
+            [this] { treeParameters->expandToDepth(0); });
 }
 
 ParametersPage::~ParametersPage()
@@ -78,7 +80,7 @@ void ParametersPage::buildControls()
     treeParameters->header()->resizeSection(ParameterItemModel::ValueColumn, 300);
     treeParameters->header()->resizeSection(ParameterItemModel::UnitColumn, 50);
     treeParameters->header()->resizeSection(ParameterItemModel::StateColumn, 220);
-    treeParameters->expandAll();
+    treeParameters->expandToDepth(0);
 
     btnReadAll = new QPushButton(QStringLiteral("Read all"), this);
     btnReadAll->setObjectName(QStringLiteral("btnReadAll"));

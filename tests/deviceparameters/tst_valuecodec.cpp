@@ -6,10 +6,10 @@
 namespace {
 
 // "u12", "i64", "f32", "s8", "a8" (US-ASCII string), "o3", "o0", "b", "t", "ts".
-DataType typeOf(const QString& spec)
+DataType typeOf(const QString& form)
 {
-    const int n = spec.mid(spec.startsWith(QLatin1String("ts")) ? 2 : 1).toInt();
-    switch (spec.at(0).toLatin1()) {
+    const int n = form.mid(form.startsWith(QLatin1String("ts")) ? 2 : 1).toInt();
+    switch (form.at(0).toLatin1()) {
     case 'u':
         return DataType::unsignedInteger(n);
     case 'i':
@@ -26,7 +26,7 @@ DataType typeOf(const QString& spec)
         return DataType::boolean();
     case 't': {
         DataType t;
-        t.kind = spec == QLatin1String("t") ? DataType::Kind::Time : DataType::Kind::TimeSpan;
+        t.kind = form == QLatin1String("t") ? DataType::Kind::Time : DataType::Kind::TimeSpan;
         return t;
     }
     }

@@ -17,7 +17,7 @@ TEXT
 fi
 
 packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev libbenchmark-dev
-          fonts-dejavu-core fonts-dejavu-extra)
+          pkg-config libzip-dev fonts-dejavu-core fonts-dejavu-extra)
 # Without X11 the toolkit needs its Wayland plugin.
 [ -z "${DISPLAY:-}" ] && packages+=(qt6-wayland)
 missing=()
@@ -37,7 +37,9 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 cmake --preset default >/dev/null
-cmake --build --preset default --target vyrkiolinktool vyrk-master-sim
+cmake --build --preset default --target vyrkiolinktool vyrk-master-sim vyrk-iodd
+# The simulated devices' own IODDs, so that their Parameters pages show named parameters.
+build/default/deviceparameters/vyrk-iodd import deviceparameters/iodd/*.xml
 
 master=127.0.0.2
 sim_pid=""

@@ -8,7 +8,7 @@ seconds=${1:-60}
 scripts/install-deps.sh
 cmake --preset fuzz >/dev/null
 targets=(fuzz_datagram fuzz_stream fuzz_decoders fuzz_isdutext fuzz_channelbits
-    fuzz_portfunctionblock fuzz_windowvalues)
+    fuzz_portfunctionblock fuzz_windowvalues fuzz_iodd)
 cmake --build --preset fuzz --target "${targets[@]}"
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 for t in "${targets[@]}"; do

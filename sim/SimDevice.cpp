@@ -1,5 +1,8 @@
 #include "sim/SimDevice.h"
 
+#include "deviceparameters/ValueCodec.h"
+#include "sim/SimIodds.h"
+
 #include <QRegularExpression>
 
 namespace {
@@ -100,6 +103,7 @@ SimDevice SimDevice::maker(const QString& productId)
     device.m_texts[HardwareRevision] = QStringLiteral("HW1.1");
     device.m_texts[FirmwareRevision] = QStringLiteral("FW2.0.4");
     device.m_texts[ApplicationTag] = QStringLiteral("***");
+    device.setParameterDefaults();
     return device;
 }
 
@@ -119,7 +123,39 @@ SimDevice SimDevice::foreign(quint16 vendorId, const QString& productName)
     device.m_texts[HardwareRevision] = QStringLiteral("1.0");
     device.m_texts[FirmwareRevision] = QStringLiteral("1.0");
     device.m_texts[ApplicationTag] = QStringLiteral("***");
+    device.setParameterDefaults();
     return device;
+}
+
+void SimDevice::setParameterDefaults()
+{
+    m_isdu.insert(key(0x0C, 0), QByteArray(2, '\0')); // DeviceAccessLocks: nothing locked
+    m_isdu.insert(key(0x19, 0), QByteArrayLiteral("***"));
+    m_isdu.insert(key(0x1A, 0), QByteArrayLiteral("***"));
+    m_isdu.insert(key(0x20, 0), QByteArray(2, '\0')); // ErrorCount
+    // ProcessDataInput: three octets, as Direct Parameter Page 1 announces.
+    m_isdu.insert(key(0x28, 0), QByteArray::fromHex("00 00 01"));
+    const IoddDocument* iodd = SimIodds::forDevice(m_vendorId, m_deviceId);
+    if (iodd == nullptr)
+        return;
+    for (const ParameterVariable& v : iodd->variables) {
+        if (v.standard || !v.type || m_isdu.contains(key(v.index, 0)))
+            continue;
+        if (!v.defaultValue.isEmpty()) {
+            const EncodedValue value = ValueCodec::encode(*v.type, v.defaultValue);
+            if (value.ok)
+                m_isdu.insert(key(v.index, 0), value.octets);
+        } else if (v.type->kind == DataType::Kind::Record) {
+            m_isdu.insert(key(v.index, 0), QByteArray(v.type->octetLength(), '\0'));
+        }
+    }
+}
+
+void SimDevice::setDetailedDeviceStatus(const QByteArray& entries)
+{
+    // A device keeps a fixed number of entries; unused ones are zero.
+    m_detailedStatus = entries.left(kDetailedStatusEntries * 3);
+    m_detailedStatus.append(QByteArray(kDetailedStatusEntries * 3 - m_detailedStatus.size(), '\0'));
 }
 
 std::optional<SimDevice> SimDevice::fromDescription(const QString& description, QString* error)
@@ -225,6 +261,18 @@ void SimDevice::setOutputBits(quint32 bits)
 
 std::optional<QByteArray> SimDevice::readIsdu(quint16 index, quint8 subindex) const
 {
+    if (m_kind != Kind::None && subindex == 0) {
+        switch (index) {
+        case 0x00:
+            return directParameterPage();
+        case 0x24:
+            return QByteArray(1, char(m_deviceStatus));
+        case 0x25:
+            return m_detailedStatus;
+        default:
+            break;
+        }
+    }
     if (m_kind != Kind::None && subindex == 0 && index >= kFirstIdentityIndex &&
         index < kFirstIdentityIndex + IdentityTextCount)
         return m_texts[index - kFirstIdentityIndex].toLatin1();

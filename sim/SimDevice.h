@@ -39,6 +39,7 @@ public:
     static constexpr quint16 kFirstIdentityIndex = 0x10;
     static constexpr quint16 kInputBitsIndex = 0x40;
     static constexpr quint16 kOutputBitsIndex = 0x41;
+    static constexpr int kDetailedStatusEntries = 4;
 
     // An empty port.
     SimDevice() = default;
@@ -73,14 +74,25 @@ public:
     void setInputBits(quint32 bits);
     void setOutputBits(quint32 bits);
 
-    // Identification indexes give the identity texts; anything else reads back what was
-    // written; nullopt for a parameter never written.
+    // DeviceStatus (0..4) and the DetailedDeviceStatus entries (3 octets each: event
+    // qualifier, event code most significant octet first).
+    quint8 deviceStatus() const { return m_deviceStatus; }
+    void setDeviceStatus(quint8 status) { m_deviceStatus = status; }
+    QByteArray detailedDeviceStatus() const { return m_detailedStatus; }
+    void setDetailedDeviceStatus(const QByteArray& entries);
+
+    // Direct Parameter Page 1, DeviceStatus and DetailedDeviceStatus are answered from the
+    // device's state, the identification indexes give the identity texts; anything else
+    // reads back what was written or its default (standard objects and the device's own
+    // IODD); nullopt for a parameter that has neither.
     std::optional<QByteArray> readIsdu(quint16 index, quint8 subindex) const;
     void writeIsdu(quint16 index, quint8 subindex, const QByteArray& data);
 
 private:
     static quint32 key(quint16 index, quint8 subindex) { return quint32(index) << 8 | subindex; }
     static QByteArray bitField(quint32 bits, int length);
+    // Tags, locks, error count and process data, then the defaults of the device's IODD.
+    void setParameterDefaults();
     static quint32 bitValue(const QByteArray& field);
 
     Kind m_kind = Kind::None;
@@ -92,4 +104,6 @@ private:
     int m_inputLength = 0;
     int m_outputLength = 0;
     QMap<quint32, QByteArray> m_isdu;
+    quint8 m_deviceStatus = 0;
+    QByteArray m_detailedStatus = QByteArray(kDetailedStatusEntries * 3, '\0');
 };

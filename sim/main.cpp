@@ -111,6 +111,56 @@ SimFaults faultsFrom(const QCommandLineParser& parser)
     return faults;
 }
 
+// PORT=VALUE of a per-port option; fails on a port outside 0..7.
+std::pair<int, QString> portValue(const QString& text, const char* option)
+{
+    const qsizetype equals = text.indexOf(QLatin1Char('='));
+    bool ok = false;
+    const int port = equals > 0 ? text.left(equals).toInt(&ok) : -1;
+    if (!ok || port < 0 || port >= SimConfig::kPortCount)
+        fail(QStringLiteral("--%1: expected PORT=VALUE with PORT 0..7, got \"%2\"")
+                 .arg(QLatin1String(option), text));
+    return {port, text.mid(equals + 1)};
+}
+
+// "F4:4210,54:FF91" (event qualifier and event code in hexadecimal) or "none".
+QByteArray detailedStatus(const QString& text)
+{
+    QByteArray entries;
+    if (text.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0)
+        return entries;
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() > SimDevice::kDetailedStatusEntries)
+        fail(QStringLiteral("--detailed-status: at most %1 entries")
+                 .arg(SimDevice::kDetailedStatusEntries));
+    for (const QString& part : parts) {
+        const QStringList fields = part.split(QLatin1Char(':'));
+        bool okQualifier = false;
+        bool okCode = false;
+        const uint qualifier = fields.value(0).toUInt(&okQualifier, 16);
+        const uint code = fields.value(1).toUInt(&okCode, 16);
+        if (fields.size() != 2 || !okQualifier || !okCode || qualifier > 0xFF || code > 0xFFFF)
+            fail(QStringLiteral("--detailed-status: expected QQ:CCCC in hexadecimal, got \"%1\"")
+                     .arg(part));
+        entries.append(char(qualifier));
+        entries.append(char(code >> 8));
+        entries.append(char(code & 0xFF));
+    }
+    return entries;
+}
+
+void applyDeviceStates(const QCommandLineParser& parser, SimConfig& config)
+{
+    for (const QString& value : parser.values(QStringLiteral("device-status"))) {
+        const auto [port, status] = portValue(value, "device-status");
+        config.devices[port].setDeviceStatus(quint8(number(status, "device-status", 255)));
+    }
+    for (const QString& value : parser.values(QStringLiteral("detailed-status"))) {
+        const auto [port, entries] = portValue(value, "detailed-status");
+        config.devices[port].setDetailedDeviceStatus(detailedStatus(entries));
+    }
+}
+
 SimConfig configFrom(const QCommandLineParser& parser)
 {
     SimConfig config;
@@ -161,6 +211,7 @@ SimConfig configFrom(const QCommandLineParser& parser)
             fail(QStringLiteral("--device: %1").arg(error));
         config.devices[port] = *device;
     }
+    applyDeviceStates(parser, config);
     config.faults = faultsFrom(parser);
     config.traceFullHex = parser.isSet(QStringLiteral("full-hex"));
     return config;
@@ -220,6 +271,17 @@ int main(int argc, char* argv[])
                         "0=QS0410 1=QS1310 2=\"QS1310 with QS0410\" 3=QS1712 "
                         "4=foreign:0001:PS-100 pressure sensor, 5-7 empty."),
          QStringLiteral("port=device")},
+        {QStringLiteral("device-status"),
+         QStringLiteral("DeviceStatus (ISDU 0x24) of the device on a port, repeatable, after "
+                        "--device: 0 OK, 1 maintenance required, 2 out of specification, "
+                        "3 functional check, 4 failure. Default 0."),
+         QStringLiteral("port=status")},
+        {QStringLiteral("detailed-status"),
+         QStringLiteral("DetailedDeviceStatus (ISDU 0x25) of the device on a port, repeatable, "
+                        "after --device: up to 4 entries QQ:CCCC (event qualifier and event "
+                        "code, hexadecimal) separated by commas, e.g. 3=F4:4210,54:8C40, or "
+                        "none."),
+         QStringLiteral("port=entries")},
         {QStringLiteral("no-devices"),
          QStringLiteral("Start with every port empty (before --device).")},
         {QStringLiteral("ignore-next"), QStringLiteral("Fault: ignore the next N requests."),

@@ -1,0 +1,65 @@
+// Reading a 1 MB IODD beside its floor: the same bytes read by QXmlStreamReader token by
+// token, building nothing.
+#include "bench/SyntheticIodd.h"
+#include "deviceparameters/IoddParser.h"
+#include "deviceparameters/XmlTree.h"
+
+#include <QXmlStreamReader>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+const QByteArray& oneMegabyte()
+{
+    static const QByteArray xml = syntheticIodd(0, 1024 * 1024);
+    return xml;
+}
+
+void BM_XmlScanRest(benchmark::State& state)
+{
+    const QByteArray& xml = oneMegabyte();
+    for (auto _ : state) {
+        QXmlStreamReader reader(xml);
+        int tokens = 0;
+        while (!reader.atEnd()) {
+            reader.readNext();
+            ++tokens;
+        }
+        benchmark::DoNotOptimize(tokens);
+    }
+    state.SetBytesProcessed(state.iterations() * xml.size());
+}
+
+// The first half of the parser: the bounded element tree alone.
+void BM_XmlTree(benchmark::State& state)
+{
+    const QByteArray& xml = oneMegabyte();
+    for (auto _ : state) {
+        XmlTree tree;
+        benchmark::DoNotOptimize(tree.read(xml, QStringLiteral("bench.xml")));
+    }
+    state.SetBytesProcessed(state.iterations() * xml.size());
+}
+
+void BM_ParseIodd(benchmark::State& state)
+{
+    const QByteArray& xml = oneMegabyte();
+    int variables = 0;
+    for (auto _ : state) {
+        const IoddParseResult r =
+            IoddParser::parse(xml, QStringLiteral("bench.xml"), QStringLiteral("de"));
+        variables = int(r.document.variables.size());
+        benchmark::DoNotOptimize(variables);
+    }
+    state.counters["variables"] = variables;
+    state.counters["bytes"] = double(xml.size());
+    state.SetBytesProcessed(state.iterations() * xml.size());
+}
+
+} // namespace
+
+BENCHMARK(BM_XmlScanRest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XmlTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseIodd)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

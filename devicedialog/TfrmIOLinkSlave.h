@@ -1,8 +1,5 @@
 #pragma once
 
-// Interface skeleton fixed by the lead; the device-dialog work fills it in. Names of members
-// used by the main window must not change.
-
 #include "devicedialog/DeviceModelTable.h"
 #include "protocol/uProtocol.h"
 

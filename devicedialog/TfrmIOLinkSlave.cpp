@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -22,6 +23,9 @@ namespace {
 
 const QString kMakerVendorId = QStringLiteral("0B7D");
 constexpr int kMinPageHeight = 530;
+constexpr int kDesignPageHeight = 561;
+constexpr int kStatusGap = 2;
+constexpr int kStatusHeight = 20;
 
 QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, QPoint place)
 {
@@ -62,7 +66,7 @@ TfrmIOLinkSlave::TfrmIOLinkSlave(QWidget* parent) : QDialog(parent)
 
     cxPageControl1 = new QTabWidget(this);
     cxPageControl1->setObjectName(QStringLiteral("cxPageControl1"));
-    cxPageControl1->setGeometry(1, 4, 999, 561);
+    cxPageControl1->setGeometry(1, 4, 999, kDesignPageHeight);
     cxTabSheet1 = new QWidget;
     cxTabSheet1->setObjectName(QStringLiteral("cxTabSheet1"));
     cxPageControl1->addTab(cxTabSheet1, QStringLiteral("Information"));
@@ -71,6 +75,10 @@ TfrmIOLinkSlave::TfrmIOLinkSlave(QWidget* parent) : QDialog(parent)
     cxPageControl1->addTab(cxTabSheet2, QStringLiteral("Visual  settings"));
     buildInformationPage();
     buildVisualPage();
+    statDialog = new QStatusBar(this);
+    statDialog->setObjectName(QStringLiteral("statDialog"));
+    statDialog->setSizeGripEnabled(false);
+    sizeAroundPage(999);
 
     Timer1 = new RetryTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -205,10 +213,21 @@ void TfrmIOLinkSlave::freeFrames()
     }
 }
 
+void TfrmIOLinkSlave::sizeAroundPage(int dialogWidth)
+{
+    const int statusTop = cxPageControl1->geometry().bottom() + 1 + kStatusGap;
+    setFixedSize(dialogWidth, statusTop + kStatusHeight);
+    statDialog->setGeometry(0, statusTop, dialogWidth, kStatusHeight);
+}
+
+QString TfrmIOLinkSlave::statusText() const
+{
+    return statDialog->currentMessage();
+}
+
 void TfrmIOLinkSlave::showStatus(const QString& text)
 {
-    if (setStatusText)
-        setStatusText(text);
+    statDialog->showMessage(text);
 }
 
 void TfrmIOLinkSlave::inform(const QString& text)
@@ -547,16 +566,16 @@ void TfrmIOLinkSlave::layoutFrames()
     const int pageHeight = std::max(size1.height() + 37, kMinPageHeight);
     if (frame2 != nullptr) {
         const int width2 = frame2->width();
-        setFixedWidth(size1.width() + width2 + 52);
         cxPageControl1->resize(size1.width() + width2 + 40, pageHeight);
+        sizeAroundPage(size1.width() + width2 + 52);
         Panel2->show();
         placeFrame(frame1, Panel1);
         placeFrame(frame2, Panel2);
         if (frame2->lblValueHint != nullptr)
             frame2->lblValueHint->hide();
     } else {
-        setFixedWidth(size1.width() + 26);
         cxPageControl1->resize(size1.width() + 20, pageHeight);
+        sizeAroundPage(size1.width() + 26);
         Panel2->hide();
         placeFrame(frame1, Panel1);
     }

@@ -6,14 +6,13 @@
 #include <QDialog>
 #include <QString>
 
-#include <functional>
-
 class PinConfiguration;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QStatusBar;
 class QTabWidget;
 class QWidget;
 class RetryTimer;
@@ -56,6 +55,9 @@ public:
     QPushButton* btnRead = nullptr;
     QPushButton* btnWrite = nullptr;
     QWidget* FlowPanel1 = nullptr;
+    // Results of the dialog's own requests, under the pages: the main window's status bar is
+    // covered while the dialog is open.
+    QStatusBar* statDialog = nullptr;
 
     qint32 nPort = 0;
     QString strVendorID;
@@ -87,14 +89,14 @@ public:
     TFrameSlave* frame1 = nullptr;
     TFrameSlave* frame2 = nullptr;
 
-    // Third panel of the main window's status bar; installed by the main window.
-    std::function<void(const QString&)> setStatusText;
     // Resend interval of Timer1 (3000 ms; tests shorten it).
     RetryTimer* Timer1 = nullptr;
 
     // Shows or hides the "Visual  settings" page (a tab widget hides pages by index).
     void setVisualPageVisible(bool visible);
     bool isVisualPageVisible() const;
+
+    QString statusText() const;
 
     void LoadSlaveStationConf(const QString& ProductID);
     void ReadValue();
@@ -134,6 +136,8 @@ private:
     void initChoices(TFrameSlave* frame, ChoiceKind choices);
     void placeFrame(TFrameSlave* frame, QWidget* panel);
     void layoutFrames();
+    // Puts the status line under the page control and sizes the dialog around both.
+    void sizeAroundPage(int dialogWidth);
 
     // frame1 holds the model of position 2 (position 1 has none).
     bool m_secondShownFirst = false;

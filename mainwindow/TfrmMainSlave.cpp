@@ -55,13 +55,6 @@ void setActivePage(TfrmIOLinkSlave* d, int index)
 void TfrmMain::setDeviceDialog(TfrmIOLinkSlave* dialog)
 {
     m_slaveDialog = dialog;
-    if (dialog == nullptr)
-        return;
-    QPointer<TfrmMain> self(this);
-    dialog->setStatusText = [self](const QString& text) {
-        if (self)
-            self->setStatusText(2, text);
-    };
 }
 
 void TfrmMain::btnSlavePort0Click()

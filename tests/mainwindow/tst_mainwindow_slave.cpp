@@ -7,6 +7,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -24,6 +25,12 @@ QStringList identityTexts(const TfrmIOLinkSlave& d)
     return texts;
 }
 
+QString dialogStatus(const TfrmIOLinkSlave& d)
+{
+    const auto* line = d.findChild<QStatusBar*>(QStringLiteral("statDialog"));
+    return line != nullptr ? line->currentMessage() : QStringLiteral("<no status line>");
+}
+
 // What the dialog looked like while it was open.
 struct DialogView
 {
@@ -32,6 +39,8 @@ struct DialogView
     bool visualPage = false;
     bool frame = false;
     QString productId;
+    QString status;
+    QString mainStatus;
 };
 
 } // namespace
@@ -77,10 +86,6 @@ void TestMainWindowSlave::emptyPort()
     QTest::qWait(100);
     QCOMPARE(closer.seen.size(), 1);
     QCOMPARE(rig.sim->violationCount(), 0);
-
-    // The dialog reports into the main window's status bar.
-    dialog.setStatusText(QStringLiteral("Write successed!"));
-    QCOMPARE(rig.window->statusText(2), QStringLiteral("Write successed!"));
 }
 
 void TestMainWindowSlave::deviceOnPort_data()
@@ -122,15 +127,21 @@ void TestMainWindowSlave::deviceOnPort()
     });
     TfrmIOLinkSlave dialog;
     rig.window->setDeviceDialog(&dialog);
+    rig.window->setStatusText(2, QStringLiteral("before"));
     const QString titleBefore = dialog.windowTitle();
     ModalCloser closer;
     DialogView view;
     closer.onOpen = [&](QWidget* modal) {
         if (modal != &dialog)
             return;
-        view = {dialog.windowTitle(), dialog.cxPageControl1->currentIndex(),
+        // The channel setup read of the maker's modules reports in the dialog.
+        if (frame)
+            (void)QTest::qWaitFor([&] { return dialogStatus(dialog) == "read successed!"; },
+                                  kTimeoutMs);
+        view = {dialog.windowTitle(),         dialog.cxPageControl1->currentIndex(),
                 dialog.isVisualPageVisible(), dialog.frame1 != nullptr,
-                dialog.edtProductID->text()};
+                dialog.edtProductID->text(),  dialogStatus(dialog),
+                rig.window->statusText(2)};
     };
 
     rig.window->portControls[3].btnSlavePort->click();
@@ -144,6 +155,9 @@ void TestMainWindowSlave::deviceOnPort()
     }
     QCOMPARE(view.frame, frame);
     QCOMPARE(view.productId, productId);
+    QCOMPARE(view.status, frame ? QStringLiteral("read successed!") : QString());
+    // The main window's status bar lies behind the modal dialog.
+    QCOMPARE(view.mainStatus, QStringLiteral("before"));
     QCOMPARE(rig.requests(kFuncDeviceIdentity, 3), 1);
     // The maker's modules have their channel configuration read at once.
     QCOMPARE(rig.requests(kFuncIsdu, 3) > 0, frame);

@@ -313,7 +313,22 @@ void TfrmIOLinkSlave::btnManualWriteClick()
         inform(QStringLiteral("Please enter edt Data value!"));
         return;
     }
-    const QByteArray data = HexTextToBytes(edtData->text());
+    QByteArray data;
+    switch (HexTextToBytes(edtData->text(), &data)) {
+    case HexTextError::NotHexadecimal:
+        inform(QStringLiteral("Data must be hexadecimal: digits 0-9 and A-F, such as 01 02 0A!"));
+        return;
+    case HexTextError::OddDigitCount:
+        inform(QStringLiteral("Data needs two hexadecimal digits per byte, such as 01 02 0A!"));
+        return;
+    case HexTextError::None:
+        break;
+    }
+    // Blanks only: nothing was typed.
+    if (data.isEmpty()) {
+        inform(QStringLiteral("Please enter edt Data value!"));
+        return;
+    }
     if (data.size() > kMaxIsduWriteData) {
         inform(QStringLiteral("Data is too long! At most %1 bytes can be written.")
                    .arg(kMaxIsduWriteData));

@@ -338,22 +338,47 @@ void TestIOLinkSlave::manualWriteData_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("refusal"); // empty: written
 
-    QTest::newRow("01 02 0A") << "01 02 0A" << QByteArray::fromHex("01020A");
-    QTest::newRow("0102 0a") << "0102 0a" << QByteArray::fromHex("01020A");
-    QTest::newRow("ABC") << "ABC" << QByteArray::fromHex("AB");
-    QTest::newRow("0G12") << "0G12" << QByteArray::fromHex("0000");
+    const QString notHex =
+        QStringLiteral("Data must be hexadecimal: digits 0-9 and A-F, such as 01 02 0A!");
+    const QString odd =
+        QStringLiteral("Data needs two hexadecimal digits per byte, such as 01 02 0A!");
+    QTest::newRow("01 02 0A") << "01 02 0A" << QByteArray::fromHex("01020A") << "";
+    QTest::newRow("0102 0a") << "0102 0a" << QByteArray::fromHex("01020A") << "";
+    QTest::newRow("blank inside a byte") << " f f" << QByteArray::fromHex("FF") << "";
+    QTest::newRow("hello") << "hello" << QByteArray() << notHex;
+    QTest::newRow("0G12") << "0G12" << QByteArray() << notHex;
+    QTest::newRow("0x12") << "0x12" << QByteArray() << notHex;
+    QTest::newRow("ABC") << "ABC" << QByteArray() << odd;
+    QTest::newRow("blanks only") << "   " << QByteArray() << "Please enter edt Data value!";
 }
 
 void TestIOLinkSlave::manualWriteData()
 {
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
+    QFETCH(QString, refusal);
     m_dialog->nPort = kPortForeign;
     m_dialog->cxmskdtIndex->setText(QStringLiteral("0x30"));
     m_dialog->cxmskdtSubIndex->setText(QStringLiteral("2"));
-    m_dialog->edtData->setText(text);
+    m_dialog->edtData->setFocus();
+    QTest::keyClicks(m_dialog->edtData, text);
+    QCOMPARE(m_dialog->edtData->text(), text);
+    const QByteArray stored = simIsdu(kPortForeign, 0x30, 2);
 
+    if (!refusal.isEmpty()) {
+        QCOMPARE(click(m_dialog->btnManualWrite), QStringList{refusal});
+        QCOMPARE(m_boxes.shown.last().icon, QMessageBox::Information);
+        QCOMPARE(m_boxes.shown.last().buttons, 1);
+        QVERIFY(!m_dialog->Timer1->isActive());
+        QCOMPARE(m_status, QStringList{QString()});
+        QCOMPARE(m_dialog->edtData->text(), text);
+        syncWithSim();
+        QCOMPARE(isduFrames().size(), 1); // only the sync read
+        QCOMPARE(simIsdu(kPortForeign, 0x30, 2), stored);
+        return;
+    }
     QCOMPARE(click(m_dialog->btnManualWrite), QStringList());
     QTRY_COMPARE(m_status.value(m_status.size() - 1), QStringLiteral("Write successed!"));
     QCOMPARE(m_status, QStringList({QString(), QStringLiteral("Write successed!")}));

@@ -201,15 +201,11 @@ void TfrmIOLinkSlave::freeFrames()
     // A held write belongs to the device these frames showed.
     NextLen = 0;
     m_secondShownFirst = false;
-    if (frame1 != nullptr) {
-        TFrameSlave* frame = frame1;
-        frame1 = nullptr;
-        delete frame;
-    }
-    if (frame2 != nullptr) {
-        TFrameSlave* frame = frame2;
-        frame2 = nullptr;
-        delete frame;
+    for (TFrameSlave** field : {&frame1, &frame2}) {
+        TFrameSlave* frame = *field;
+        *field = nullptr;
+        if (frame != nullptr)
+            frame->hide();
     }
 }
 
@@ -498,12 +494,12 @@ void TfrmIOLinkSlave::InitDIDO(TFrameSlave* frame)
 
 void TfrmIOLinkSlave::initChoices(TFrameSlave* frame, ChoiceKind choices)
 {
-    if (frame == nullptr || choices == ChoiceKind::None)
+    if (frame == nullptr)
         return;
     QStringList entries;
     if (choices == ChoiceKind::DO)
         entries = {QStringLiteral("Output")};
-    else
+    else if (choices != ChoiceKind::None)
         entries = {QStringLiteral("NO Input"), QStringLiteral("NC Input")};
     if (choices == ChoiceKind::DIDO)
         entries.append(QStringLiteral("Output"));
@@ -512,6 +508,27 @@ void TfrmIOLinkSlave::initChoices(TFrameSlave* frame, ChoiceKind choices)
         box->addItems(entries);
         box->setCurrentIndex(-1);
     }
+}
+
+TFrameSlave* TfrmIOLinkSlave::frameFor(int panel, const DeviceModel& model)
+{
+    TFrameSlave*& frame = m_frames[std::size_t(panel)][std::size_t(model.frame)];
+    if (frame == nullptr) {
+        frame = new TFrameSlave(panel == 0 ? Panel1 : Panel2);
+        frame->hide();
+        frame->create(model.frame);
+        if (panel == 0) {
+            connect(frame->btnRead, &QPushButton::clicked, this, &TfrmIOLinkSlave::btnReadClick);
+            connect(frame->btnWrite, &QPushButton::clicked, this, &TfrmIOLinkSlave::btnWriteClick);
+        } else {
+            frame->btnWrite->hide();
+            frame->btnRead->hide();
+            if (frame->lblValueHint != nullptr)
+                frame->lblValueHint->hide();
+        }
+    }
+    initChoices(frame, model.choices);
+    return frame;
 }
 
 void TfrmIOLinkSlave::LoadSlaveStationConf(const QString& ProductID)
@@ -533,34 +550,30 @@ void TfrmIOLinkSlave::LoadSlaveStationConf(const QString& ProductID)
     if (ID1.isEmpty())
         return;
 
-    if (const DeviceModel* model = DeviceModelTable::findFirst(ID1)) {
-        frame1 = new TFrameSlave;
-        frame1->create(model->frame);
-        nPort1 = model->ports;
-        nTypeNum1 = std::min(model->channels, frame1->boxCount());
-        nType1 = QString::fromLatin1(model->kind);
-        initChoices(frame1, model->choices);
+    const DeviceModel* first = DeviceModelTable::findFirst(ID1);
+    if (first != nullptr) {
+        frame1 = frameFor(0, *first);
+        nPort1 = first->ports;
+        nTypeNum1 = std::min(first->channels, frame1->boxCount());
+        nType1 = QString::fromLatin1(first->kind);
     }
     if (!ID2.isEmpty()) {
-        if (const DeviceModel* model = DeviceModelTable::findSecond(ID2)) {
-            frame2 = new TFrameSlave;
-            frame2->create(model->frame);
-            frame2->btnWrite->hide();
-            frame2->btnRead->hide();
-            nPort2 = model->ports;
-            nTypeNum2 = std::min(model->channels, frame2->boxCount());
-            nType2 = QString::fromLatin1(model->kind);
-            initChoices(frame2, model->choices);
+        if (const DeviceModel* second = DeviceModelTable::findSecond(ID2)) {
+            // Shown in the first panel, with the Read and Write buttons, when position 1 has
+            // no model.
+            TFrameSlave* frame = frameFor(first != nullptr ? 1 : 0, *second);
+            if (first != nullptr) {
+                frame2 = frame;
+            } else {
+                frame1 = frame;
+                m_secondShownFirst = true;
+            }
+            nPort2 = second->ports;
+            nTypeNum2 = std::min(second->channels, frame->boxCount());
+            nType2 = QString::fromLatin1(second->kind);
         }
         // The second position's channels come first; the first's end at bit 31.
         nTypeNum1 = std::min(nTypeNum1, ChannelBits::kMaxChannels - nTypeNum2);
-    }
-    if (frame1 == nullptr && frame2 != nullptr) {
-        frame1 = frame2;
-        frame2 = nullptr;
-        m_secondShownFirst = true;
-        frame1->btnRead->show();
-        frame1->btnWrite->show();
     }
     layoutFrames();
 }
@@ -568,7 +581,6 @@ void TfrmIOLinkSlave::LoadSlaveStationConf(const QString& ProductID)
 void TfrmIOLinkSlave::placeFrame(TFrameSlave* frame, QWidget* panel)
 {
     panel->setFixedSize(frame->size());
-    frame->setParent(panel);
     frame->move(0, 0);
     frame->show();
 }
@@ -586,14 +598,10 @@ void TfrmIOLinkSlave::layoutFrames()
         Panel2->show();
         placeFrame(frame1, Panel1);
         placeFrame(frame2, Panel2);
-        if (frame2->lblValueHint != nullptr)
-            frame2->lblValueHint->hide();
     } else {
         cxPageControl1->resize(size1.width() + 20, pageHeight);
         sizeAroundPage(size1.width() + 26);
         Panel2->hide();
         placeFrame(frame1, Panel1);
     }
-    connect(frame1->btnRead, &QPushButton::clicked, this, &TfrmIOLinkSlave::btnReadClick);
-    connect(frame1->btnWrite, &QPushButton::clicked, this, &TfrmIOLinkSlave::btnWriteClick);
 }

@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <array>
+
 class PinConfiguration;
 class QComboBox;
 class QGroupBox;
@@ -100,7 +102,8 @@ public:
 
     void LoadSlaveStationConf(const QString& ProductID);
     void ReadValue();
-    // Frees both frames (sets the fields to none first) and drops a held second write.
+    // Takes both frames off the page (sets the fields to none) and drops a held second write.
+    // The frames are kept for the next device of the same design.
     void freeFrames();
 
     // Fill the choices of every drop-down box of frame.
@@ -134,6 +137,8 @@ private:
     void sendPinRead(quint16 index);
     int buildPinWrite(quint8* buf, quint16 index, quint32 field, int len) const;
     void initChoices(TFrameSlave* frame, ChoiceKind choices);
+    // The frame of model's design for Panel1 (panel 0) or Panel2 (panel 1), built on first use.
+    TFrameSlave* frameFor(int panel, const DeviceModel& model);
     void placeFrame(TFrameSlave* frame, QWidget* panel);
     void layoutFrames();
     // Puts the status line under the page control and sizes the dialog around both.
@@ -141,4 +146,7 @@ private:
 
     // frame1 holds the model of position 2 (position 1 has none).
     bool m_secondShownFirst = false;
+    // Rebuilding a frame for every device would leave new palette-cache entries for its boxes
+    // behind each time; one frame per design and panel serves every opening.
+    std::array<std::array<TFrameSlave*, kFrameKindCount>, 2> m_frames = {};
 };

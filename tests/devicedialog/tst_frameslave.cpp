@@ -1,11 +1,14 @@
+#include "app/BlueSkin.h"
 #include "devicedialog/TFrameSlave.h"
 #include "devicedialog/TfrmIOLinkSlave.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QTabWidget>
 #include <QTest>
 
@@ -14,12 +17,14 @@ class TestFrameSlave : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void models_data();
     void models();
     void boxPlaces_data();
     void boxPlaces();
     void picture();
     void freeFramesDropsHeldWrite();
+    void reopeningBuildsNothingNew();
 };
 
 namespace {
@@ -36,7 +41,56 @@ QStringList entriesOf(const QComboBox* box)
     return entries;
 }
 
+// The maker's modules, and each extension module behind one of them and alone.
+const QStringList kEveryModel = {
+    "QS0110",
+    "QS0210",
+    "QS0310",
+    "QS0410",
+    "QS0510",
+    "QS0511",
+    "QS0512",
+    "QS0513",
+    "QS0810",
+    "QS0910",
+    "QS0911",
+    "QS0912",
+    "QS0913",
+    "QS0915",
+    "QS1210",
+    "QS1310",
+    "QS1410",
+    "QS1510",
+    "QS1710",
+    "QS1711",
+    "QS1712",
+    "QS1713",
+    "QS2810",
+    "QS2811",
+    "QS2812",
+    "QS2813",
+    "QS1310 with QS1010",
+    "QS1310 with QS1110",
+    "QS1712 with QS2910",
+    "QS0410 with QS2930",
+    "QS1310 with QS0410",
+    "QS2930 with QS1010",
+};
+
+void load(TfrmIOLinkSlave& dialog, const QString& productId)
+{
+    dialog.freeFrames();
+    dialog.LoadSlaveStationConf(productId);
+}
+
 } // namespace
+
+void TestFrameSlave::initTestCase()
+{
+    // The program's palette and style: with them every new drop-down box gets a palette of
+    // its own.
+    BlueSkin::apply(*qApp);
+}
 
 void TestFrameSlave::models_data()
 {
@@ -300,10 +354,47 @@ void TestFrameSlave::freeFramesDropsHeldWrite()
     dialog.freeFrames();
     QVERIFY(dialog.frame1 == nullptr);
     QVERIFY(dialog.frame2 == nullptr);
-    QVERIFY(f1.isNull());
-    QVERIFY(f2.isNull());
     QCOMPARE(dialog.NextLen, 0);
+    // Off the page, kept for the next device of the same design.
+    QVERIFY(f1 && f2);
+    QVERIFY(f1->isHidden());
+    QVERIFY(f2->isHidden());
     dialog.freeFrames();
+
+    dialog.LoadSlaveStationConf(QStringLiteral("QS1310 with QS0410"));
+    QCOMPARE(dialog.frame1, f1.data());
+    QCOMPARE(dialog.frame2, f2.data());
+    QVERIFY(!f1->isHidden());
+    QVERIFY(!f2->isHidden());
+}
+
+void TestFrameSlave::reopeningBuildsNothingNew()
+{
+    TfrmIOLinkSlave dialog;
+    dialog.setVisualPageVisible(true);
+    dialog.cxPageControl1->setCurrentWidget(dialog.cxTabSheet2);
+    dialog.show();
+    auto boxPalettes = [&dialog] {
+        QSet<qint64> keys;
+        for (const QComboBox* box : dialog.findChildren<QComboBox*>())
+            keys.insert(box->palette().cacheKey());
+        return keys;
+    };
+    auto openEvery = [&dialog] {
+        for (const QString& productId : kEveryModel) {
+            load(dialog, productId);
+            dialog.repaint();
+        }
+    };
+
+    openEvery();
+    const qsizetype widgets = dialog.findChildren<QWidget*>().size();
+    const QSet<qint64> palettes = boxPalettes();
+    for (int pass = 0; pass < 3; ++pass)
+        openEvery();
+    QCOMPARE(dialog.findChildren<QWidget*>().size(), widgets);
+    // A new palette for a box leaves new entries in the style's pixmap cache behind.
+    QCOMPARE(boxPalettes() - palettes, QSet<qint64>());
 }
 
 QTEST_MAIN(TestFrameSlave)

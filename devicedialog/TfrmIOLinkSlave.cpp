@@ -531,6 +531,27 @@ TFrameSlave* TfrmIOLinkSlave::frameFor(int panel, const DeviceModel& model)
     return frame;
 }
 
+void TfrmIOLinkSlave::enableChannelBoxes()
+{
+    const ChannelBits bits = pinConfiguration().bits();
+    const std::pair<TFrameSlave*, int> shown[] = {{frame1, m_secondShownFirst ? 2 : 1},
+                                                  {frame2, 2}};
+    for (const auto& [frame, position] : shown) {
+        if (frame == nullptr)
+            continue;
+        for (int n = 0; n < TFrameSlave::kMaxBoxes; ++n) {
+            QComboBox* box = frame->box(n);
+            if (box == nullptr)
+                continue;
+            const bool used = n < bits.channels(position);
+            box->setEnabled(used);
+            if (auto* label = frame->findChild<QLabel*>(QStringLiteral("lbl%1").arg(n),
+                                                        Qt::FindDirectChildrenOnly))
+                label->setEnabled(used);
+        }
+    }
+}
+
 void TfrmIOLinkSlave::LoadSlaveStationConf(const QString& ProductID)
 {
     // Old frames and the position fields describe the previous device.
@@ -575,6 +596,7 @@ void TfrmIOLinkSlave::LoadSlaveStationConf(const QString& ProductID)
         // The second position's channels come first; the first's end at bit 31.
         nTypeNum1 = std::min(nTypeNum1, ChannelBits::kMaxChannels - nTypeNum2);
     }
+    enableChannelBoxes();
     layoutFrames();
 }
 

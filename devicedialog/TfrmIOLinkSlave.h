@@ -139,6 +139,8 @@ private:
     void initChoices(TFrameSlave* frame, ChoiceKind choices);
     // The frame of model's design for Panel1 (panel 0) or Panel2 (panel 1), built on first use.
     TFrameSlave* frameFor(int panel, const DeviceModel& model);
+    // Boxes beyond the channels that take part are never read or written: greyed, empty.
+    void enableChannelBoxes();
     void placeFrame(TFrameSlave* frame, QWidget* panel);
     void layoutFrames();
     // Puts the status line under the page control and sizes the dialog around both.

@@ -24,6 +24,8 @@ private Q_SLOTS:
     void boxPlaces();
     void picture();
     void freeFramesDropsHeldWrite();
+    void boxesBeyondTheChannels_data();
+    void boxesBeyondTheChannels();
     void reopeningBuildsNothingNew();
 };
 
@@ -366,6 +368,65 @@ void TestFrameSlave::freeFramesDropsHeldWrite()
     QCOMPARE(dialog.frame2, f2.data());
     QVERIFY(!f1->isHidden());
     QVERIFY(!f2->isHidden());
+}
+
+void TestFrameSlave::boxesBeyondTheChannels_data()
+{
+    QTest::addColumn<QString>("productId");
+    QTest::addColumn<int>("used1"); // boxes of frame1 that take part
+    QTest::addColumn<int>("used2"); // of frame2; -1: no frame2
+
+    QTest::newRow("QS1310 with QS1010") << "QS1310 with QS1010" << 16 << 8;
+    QTest::newRow("QS1310 with QS1110") << "QS1310 with QS1110" << 16 << 8;
+    QTest::newRow("QS1712 with QS2910") << "QS1712 with QS2910" << 16 << 16;
+    QTest::newRow("QS0410 with QS2930") << "QS0410 with QS2930" << 8 << 0;
+    QTest::newRow("QS2930 with QS1010") << "QS2930 with QS1010" << 8 << -1;
+    QTest::newRow("QS1310 with QS1410") << "QS1310 with QS1410" << 16 << 16;
+    QTest::newRow("QS1712") << "QS1712" << 32 << -1;
+    QTest::newRow("QS1510") << "QS1510" << 8 << -1;
+}
+
+void TestFrameSlave::boxesBeyondTheChannels()
+{
+    QFETCH(QString, productId);
+    QFETCH(int, used1);
+    QFETCH(int, used2);
+
+    TfrmIOLinkSlave dialog;
+    // Earlier devices of the same designs, with other channel counts and entries picked.
+    for (const QString& earlier :
+         {QStringLiteral("QS0410 with QS2930"), QStringLiteral("QS1712 with QS2910"),
+          QStringLiteral("QS1310 with QS1010"), QStringLiteral("QS1410")}) {
+        load(dialog, earlier);
+        for (TFrameSlave* frame : {dialog.frame1, dialog.frame2}) {
+            for (QComboBox* box :
+                 frame != nullptr ? frame->findChildren<QComboBox*>() : QList<QComboBox*>()) {
+                if (box->isEnabled() && box->count() > 0)
+                    box->setCurrentIndex(0);
+            }
+        }
+    }
+
+    load(dialog, productId);
+    QCOMPARE(dialog.frame2 != nullptr, used2 >= 0);
+    const QList<QPair<TFrameSlave*, int>> frames = {{dialog.frame1, used1}, {dialog.frame2, used2}};
+    for (const auto& [frame, used] : frames) {
+        if (frame == nullptr)
+            continue;
+        const int boxes = frame->boxCount();
+        for (int n = 0; n < boxes; ++n) {
+            QComboBox* box = frame->box(n);
+            const auto* label = frame->findChild<QLabel*>(QStringLiteral("lbl%1").arg(n));
+            QVERIFY2(box->isEnabled() == (n < used), qPrintable(box->objectName()));
+            QCOMPARE(label->isEnabled(), n < used);
+            QCOMPARE(box->currentIndex(), -1);
+            if (n >= used) {
+                // No key picks an entry of a box that nothing reads or writes.
+                QTest::keyClick(box, Qt::Key_Down);
+                QCOMPARE(box->currentIndex(), -1);
+            }
+        }
+    }
 }
 
 void TestFrameSlave::reopeningBuildsNothingNew()

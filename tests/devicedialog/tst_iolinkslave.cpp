@@ -710,15 +710,17 @@ void TestIOLinkSlave::combinedFieldsSpanBothFrames()
 void TestIOLinkSlave::combinedBeyond32Channels()
 {
     // 32 + 32 channels: the extension's 16 boxes are bits 0-15, the module's boxes 0-15 bits
-    // 16-31; the module's boxes 16-31 take no part.
+    // 16-31; the module's boxes 16-31 take no part and cannot be changed.
     openDevice(kPortWide, QStringLiteral("QS1712 with QS2910"));
     TFrameSlave* module = m_dialog->frame1;
     TFrameSlave* extension = m_dialog->frame2;
-    QList<int> moduleBoxes(32, 0);
+    QList<int> moduleBoxes(16, 0);
     moduleBoxes[0] = 1;
-    moduleBoxes[20] = 1;
-    moduleBoxes[31] = 1;
     select(module, moduleBoxes);
+    for (int n : {16, 20, 31}) {
+        QTest::keyClick(module->box(n), Qt::Key_Down);
+        QCOMPARE(module->box(n)->currentIndex(), -1);
+    }
 
     QCOMPARE(click(module->btnWrite), QStringList());
     QTRY_COMPARE(m_status, QStringList({QString(), QStringLiteral("Write successed!")}));
@@ -732,7 +734,7 @@ void TestIOLinkSlave::combinedBeyond32Channels()
     m_dialog->ReadValue();
     QTRY_COMPARE(m_status, QStringList({QString(), QStringLiteral("read successed!")}));
     QList<int> expectedModule(16, 1);
-    expectedModule.append(moduleBoxes.mid(16));
+    expectedModule.append(QList<int>(16, -1));
     QCOMPARE(entries(module, 32), expectedModule);
     // An output-only list has no "NC Input": those boxes show nothing.
     QCOMPARE(entries(extension, 16), QList<int>(16, -1));

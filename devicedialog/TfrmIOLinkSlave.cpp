@@ -612,7 +612,10 @@ void TfrmIOLinkSlave::layoutFrames()
     if (frame1 == nullptr)
         return;
     const QSize size1 = frame1->size();
-    const int pageHeight = std::max(size1.height() + 37, kMinPageHeight);
+    // Each frame needs the whole of its panel; the page is as high as the taller one.
+    const int height =
+        frame2 != nullptr ? std::max(size1.height(), frame2->height()) : size1.height();
+    const int pageHeight = std::max(height + 37, kMinPageHeight);
     if (frame2 != nullptr) {
         const int width2 = frame2->width();
         cxPageControl1->resize(size1.width() + width2 + 40, pageHeight);

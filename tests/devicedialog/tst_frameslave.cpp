@@ -26,6 +26,8 @@ private Q_SLOTS:
     void freeFramesDropsHeldWrite();
     void boxesBeyondTheChannels_data();
     void boxesBeyondTheChannels();
+    void pageHoldsBothFrames_data();
+    void pageHoldsBothFrames();
     void reopeningBuildsNothingNew();
 };
 
@@ -164,7 +166,7 @@ void TestFrameSlave::models_data()
     QTest::newRow("QS1712 with QS2910") << "QS1712 with QS2910"
                                         << "FrameSlaveQS1810" << 32 << QSize(630, 440) << kDI
                                         << "FrameSlaveQS1410" << 16 << kDO << 16 << 16 << "DI"
-                                        << "DO" << 1162 << QSize(1150, 530);
+                                        << "DO" << 1162 << QSize(1150, 567);
     // Only the second part is known: it is shown alone, as the first frame.
     QTest::newRow("QS2930 with QS0410")
         << "QS2930 with QS0410"
@@ -426,6 +428,37 @@ void TestFrameSlave::boxesBeyondTheChannels()
                 QCOMPARE(box->currentIndex(), -1);
             }
         }
+    }
+}
+
+void TestFrameSlave::pageHoldsBothFrames_data()
+{
+    QTest::addColumn<QString>("productId");
+
+    QTest::newRow("QS1712 with QS2910") << "QS1712 with QS2910";
+    QTest::newRow("QS1310 with QS1010") << "QS1310 with QS1010";
+    QTest::newRow("QS1310 with QS0410") << "QS1310 with QS0410";
+    QTest::newRow("QS1712") << "QS1712";
+    QTest::newRow("QS0410") << "QS0410";
+}
+
+void TestFrameSlave::pageHoldsBothFrames()
+{
+    QFETCH(QString, productId);
+    TfrmIOLinkSlave dialog;
+    dialog.LoadSlaveStationConf(productId);
+    dialog.setVisualPageVisible(true);
+    dialog.cxPageControl1->setCurrentWidget(dialog.cxTabSheet2);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+
+    const QRect page(dialog.cxTabSheet2->mapTo(&dialog, QPoint(0, 0)), dialog.cxTabSheet2->size());
+    QVERIFY(dialog.rect().contains(page));
+    for (const TFrameSlave* frame : {dialog.frame1, dialog.frame2}) {
+        if (frame == nullptr)
+            continue;
+        const QRect shown(frame->mapTo(&dialog, QPoint(0, 0)), frame->size());
+        QVERIFY2(page.contains(shown), qPrintable(frame->objectName()));
     }
 }
 

@@ -15,6 +15,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstring>
@@ -24,6 +25,9 @@ namespace {
 const QString kMakerVendorId = QStringLiteral("0B7D");
 constexpr int kMinPageHeight = 530;
 constexpr int kDesignPageHeight = 561;
+// The page control's width while no device is shown, and the dialog's margin around it.
+constexpr int kEmptyPageWidth = 510;
+constexpr int kPageMargin = 6;
 constexpr int kStatusGap = 2;
 constexpr int kStatusHeight = 20;
 
@@ -209,11 +213,35 @@ void TfrmIOLinkSlave::freeFrames()
     }
 }
 
+void TfrmIOLinkSlave::prepareForPort(qint32 port)
+{
+    for (QLineEdit* edit : {edtVendorName, edtVendorText, edtProductText, edtProductID,
+                            edtProductName, edtSerialNumber, edtHardwareRev, edtFirmwareRev,
+                            edtAppSpecific, cxmskdtIndex, cxmskdtSubIndex, edtData})
+        edit->clear();
+    bInited = false;
+    freeFrames();
+    showStatus(QString());
+    nPort = port;
+    setWindowTitle(QStringLiteral("Port %1").arg(port));
+    cxPageControl1->setCurrentIndex(0);
+    setVisualPageVisible(false);
+    Panel2->hide();
+    cxPageControl1->resize(kEmptyPageWidth, kDesignPageHeight);
+    sizeAroundPage(kEmptyPageWidth + kPageMargin);
+    update();
+}
+
 void TfrmIOLinkSlave::sizeAroundPage(int dialogWidth)
 {
     const int statusTop = cxPageControl1->geometry().bottom() + 1 + kStatusGap;
     setFixedSize(dialogWidth, statusTop + kStatusHeight);
     statDialog->setGeometry(0, statusTop, dialogWidth, kStatusHeight);
+    // A hidden window keeps the size it was last shown with, and the platform may still report
+    // that size back, which would resize the dialog to the previous device's; told the new
+    // size now, its latest report is this one.
+    if (QWindow* window = windowHandle(); window != nullptr && !isVisible())
+        window->resize(size());
 }
 
 QString TfrmIOLinkSlave::statusText() const

@@ -98,6 +98,9 @@ public:
     void setVisualPageVisible(bool visible);
     bool isVisualPageVisible() const;
 
+    // Before the identity request for port: forgets the device shown last, down to the manual
+    // fields, the status line, the caption and the size its frames gave the dialog.
+    void prepareForPort(qint32 port);
     QString statusText() const;
 
     void LoadSlaveStationConf(const QString& ProductID);

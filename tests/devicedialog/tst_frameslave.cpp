@@ -114,7 +114,7 @@ void TestFrameSlave::models_data()
     QTest::addColumn<QSize>("pageSize");
 
     const QSize tall(480, 530);
-    // Without a frame the dialog keeps the layout the main window left.
+    // Without a frame the dialog keeps the layout of its preparation for the port.
     const QSize unchangedPage(510, 561);
     QTest::newRow("QS0410") << "QS0410"
                             << "FrameSlaveQS0410" << 8 << tall << kDI << "" << 0 << QStringList()
@@ -175,27 +175,27 @@ void TestFrameSlave::models_data()
     QTest::newRow("QS1010 alone") << "QS1010"
                                   << "" << 0 << QSize() << QStringList() << "" << 0 << QStringList()
                                   << 0 << 0 << ""
-                                  << "" << 999 << unchangedPage;
+                                  << "" << 516 << unchangedPage;
     QTest::newRow("unknown") << "XY1234"
                              << "" << 0 << QSize() << QStringList() << "" << 0 << QStringList() << 0
                              << 0 << ""
-                             << "" << 999 << unchangedPage;
+                             << "" << 516 << unchangedPage;
     QTest::newRow("lower case") << "qs0410"
                                 << "" << 0 << QSize() << QStringList() << "" << 0 << QStringList()
                                 << 0 << 0 << ""
-                                << "" << 999 << unchangedPage;
+                                << "" << 516 << unchangedPage;
     QTest::newRow("unknown with unknown")
         << "XY1234 with XY5678"
         << "" << 0 << QSize() << QStringList() << "" << 0 << QStringList() << 0 << 0 << ""
-        << "" << 999 << unchangedPage;
+        << "" << 516 << unchangedPage;
     QTest::newRow("starts with with")
         << "with QS0410"
         << "" << 0 << QSize() << QStringList() << "" << 0 << QStringList() << 0 << 0 << ""
-        << "" << 999 << unchangedPage;
+        << "" << 516 << unchangedPage;
     QTest::newRow("empty") << ""
                            << "" << 0 << QSize() << QStringList() << "" << 0 << QStringList() << 0
                            << 0 << ""
-                           << "" << 999 << unchangedPage;
+                           << "" << 516 << unchangedPage;
 }
 
 void TestFrameSlave::models()
@@ -209,10 +209,9 @@ void TestFrameSlave::models()
     QFETCH(QStringList, choices2);
 
     TfrmIOLinkSlave dialog;
-    // What the main window does before it loads a model.
-    dialog.freeFrames();
-    dialog.cxPageControl1->resize(510, dialog.cxPageControl1->height());
-    dialog.Panel2->hide();
+    // After the widest device, as the main window prepares the dialog for the next one.
+    dialog.LoadSlaveStationConf(QStringLiteral("QS1712 with QS2910"));
+    dialog.prepareForPort(0);
 
     dialog.LoadSlaveStationConf(productId);
 

@@ -3,7 +3,8 @@
 //   identify  connect to identified over UDP and TCP: Connect pressed -> port pages filled
 //   block     port-block round trip: Write, then Read, of the block through the pages
 //   dialog    the device dialog of a 32-channel module, drawn with its channel setup read
-//   memory    resident memory after identification and after opening every device model
+//   memory    resident memory after identification and after opening every device model, and
+//             its growth per 100 openings of the device dialog after warm-up (program theme on)
 //
 //   bench_gui [identify|block|dialog|memory]... [--processes N]
 //
@@ -13,6 +14,7 @@
 // buttons; TimedApplication sees every link message arrive and how long its handler ran. A
 // program identifies one master per start, so each sample of the first three figures is taken
 // in a fresh process (this program started again with --child), N of them one after the other.
+#include "app/BlueSkin.h"
 #include "app/Startup.h"
 #include "bench/PlainLoopback.h"
 #include "bench/TimedApplication.h"
@@ -486,21 +488,49 @@ const QStringList kEveryDeviceModel = {
     "QS0410 with QS2910",
     "QS0410 with QS2930",
 };
-constexpr int kMemoryPasses = 6;
+// Passes over all models before the growth is measured (caches and pools filled), and the
+// passes measured after them.
+constexpr int kWarmUpPasses = 2;
+constexpr int kMeasuredPasses = 20;
 
-// Figure 5, in this process.
+// Least-squares slope of y over x.
+double slope(const QList<double>& x, const QList<double>& y)
+{
+    const qsizetype n = std::min(x.size(), y.size());
+    if (n < 2)
+        return 0;
+    double mx = 0, my = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        mx += x[i];
+        my += y[i];
+    }
+    mx /= double(n);
+    my /= double(n);
+    double sxy = 0, sxx = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        sxy += (x[i] - mx) * (y[i] - my);
+        sxx += (x[i] - mx) * (x[i] - mx);
+    }
+    return sxx > 0 ? sxy / sxx : 0;
+}
+
+// Figure 5, in this process, with the program's theme: its palette and style are what the
+// drop-down boxes of the device frames are drawn with.
 void benchMemory()
 {
     std::printf(
         "\n5. Resident memory (VmRSS of one process; the simulated master runs in it too)\n");
+    BlueSkin::apply(*app());
     emptyDialogMs(QSize(567, 434));
     const double floor = residentMiB();
     Session session(Transport::Udp);
     if (!session.identify())
         qFatal("identification did not complete");
     const double identified = residentMiB();
+    const qsizetype perPass = kEveryDeviceModel.size();
     QList<double> afterPass;
-    for (int pass = 0; pass < kMemoryPasses; ++pass) {
+    QList<double> openings;
+    for (int pass = 0; pass < kWarmUpPasses + kMeasuredPasses; ++pass) {
         for (const QString& model : kEveryDeviceModel) {
             session.setDevice(model);
             if (openDialog(session, 1000).value(QStringLiteral("total")) <= 0)
@@ -508,21 +538,29 @@ void benchMemory()
         }
         session.sim->clearRequestLog();
         afterPass << residentMiB();
+        openings << double((pass + 1) * perPass);
     }
     QString passes;
     for (double v : afterPass)
         passes += QString::asprintf(" %.1f", v);
-    const double growth = afterPass.last() - afterPass[1];
+    const double warm = afterPass[kWarmUpPasses - 1];
+    const double measuredOpenings = double(kMeasuredPasses * perPass);
+    const double per100 = (afterPass.last() - warm) * 100.0 / measuredOpenings;
+    const double fitted =
+        slope(openings.mid(kWarmUpPasses - 1), afterPass.mid(kWarmUpPasses - 1)) * 100.0;
     std::printf("  floor: Qt Widgets up, an empty dialog drawn      %6.1f MiB\n", floor);
     std::printf("  after identification                            %6.1f MiB  (%.2fx floor)\n",
                 identified, identified / floor);
     std::printf("  after opening all %lld device models once         %6.1f MiB  (%.2fx floor)\n",
-                static_cast<long long>(kEveryDeviceModel.size()), afterPass.first(),
-                afterPass.first() / floor);
-    std::printf("  after each of %d passes over all models:%s MiB\n", kMemoryPasses,
+                static_cast<long long>(perPass), afterPass.first(), afterPass.first() / floor);
+    std::printf("  after each of %d passes (%lld openings each):%s MiB\n",
+                kWarmUpPasses + kMeasuredPasses, static_cast<long long>(perPass),
                 qPrintable(passes));
-    std::printf("  goal < 60 MiB %s; growth from pass 2 to %d: %+.2f MiB %s\n",
-                verdict(afterPass.last() < 60), kMemoryPasses, growth, verdict(growth < 0.5));
+    std::printf("  growth over %.0f openings after %d warm-up passes: %+.3f MiB per 100 openings "
+                "(fitted %+.3f)\n",
+                measuredOpenings, kWarmUpPasses, per100, fitted);
+    std::printf("  goal < 60 MiB %s; growth < 0.1 MiB per 100 openings %s\n",
+                verdict(afterPass.last() < 60), verdict(per100 < 0.1 && fitted < 0.1));
 }
 
 // The child's figures on one line: "figures key=value ...".

@@ -169,7 +169,7 @@ FrameLayout makeQS1810()
 
 const FrameLayout& frameLayout(FrameKind kind)
 {
-    static const std::array<FrameLayout, 9> layouts = {
+    static const std::array<FrameLayout, kFrameKindCount> layouts = {
         makeQS0110(),
         makeQS0210(),
         makeQS0310(),

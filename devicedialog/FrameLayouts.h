@@ -21,6 +21,7 @@ enum class FrameKind
     QS1710,
     QS1810,
 };
+inline constexpr int kFrameKindCount = int(FrameKind::QS1810) + 1;
 
 // One drop-down box of a frame and its caption label, in frame coordinates.
 struct FrameBoxPlace

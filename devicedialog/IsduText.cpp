@@ -60,17 +60,20 @@ QString BytestoHexString(const quint8* p, int len)
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(p), len).toHex().toUpper());
 }
 
-QByteArray HexTextToBytes(const QString& text)
+HexTextError HexTextToBytes(const QString& text, QByteArray* bytes)
 {
+    bytes->clear();
     QString digits = text;
     digits.remove(QLatin1Char(' '));
-    QByteArray bytes(digits.size() / 2, '\0');
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const int high = digitValue(digits.at(2 * i), 16);
-        const int low = digitValue(digits.at(2 * i + 1), 16);
-        if (high < 0 || low < 0)
-            break;
-        bytes[i] = char(high * 16 + low);
+    for (const QChar ch : digits) {
+        if (digitValue(ch, 16) < 0)
+            return HexTextError::NotHexadecimal;
     }
-    return bytes;
+    if (digits.size() % 2 != 0)
+        return HexTextError::OddDigitCount;
+    bytes->resize(digits.size() / 2);
+    for (qsizetype i = 0; i < bytes->size(); ++i)
+        (*bytes)[i] =
+            char(digitValue(digits.at(2 * i), 16) * 16 + digitValue(digits.at(2 * i + 1), 16));
+    return HexTextError::None;
 }

@@ -14,7 +14,14 @@ bool TextToInt(const QString& text, qint32* value);
 // Two upper-case hexadecimal digits per byte, no separators: 0A 1B gives "0A1B".
 QString BytestoHexString(const quint8* p, int len);
 
-// Data bytes typed as hexadecimal text. Blanks are removed; every two characters count one
-// byte (an odd last character is ignored); decoding stops at the first pair that is not
-// hexadecimal and the remaining counted bytes stay 0.
-QByteArray HexTextToBytes(const QString& text);
+enum class HexTextError
+{
+    None,
+    NotHexadecimal,
+    OddDigitCount,
+};
+
+// Data bytes typed as hexadecimal text: two digits per byte, the first one high, upper or lower
+// case; blanks anywhere are left out. Any other character, or a digit without its partner,
+// refuses the whole text, so that nothing the user did not type is sent; *bytes is then empty.
+HexTextError HexTextToBytes(const QString& text, QByteArray* bytes);

@@ -9,7 +9,7 @@ class QLabel;
 class QPushButton;
 
 // The picture of one device with a drop-down box per channel. Box N is named "cbb" + N and
-// stands for channel N. Created without a parent; its owner deletes it.
+// stands for channel N. Freed with its parent, or by whoever created it without one.
 class TFrameSlave : public QFrame
 {
     Q_OBJECT

@@ -12,8 +12,10 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstring>
@@ -22,6 +24,12 @@ namespace {
 
 const QString kMakerVendorId = QStringLiteral("0B7D");
 constexpr int kMinPageHeight = 530;
+constexpr int kDesignPageHeight = 561;
+// The page control's width while no device is shown, and the dialog's margin around it.
+constexpr int kEmptyPageWidth = 510;
+constexpr int kPageMargin = 6;
+constexpr int kStatusGap = 2;
+constexpr int kStatusHeight = 20;
 
 QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, QPoint place)
 {
@@ -62,7 +70,7 @@ TfrmIOLinkSlave::TfrmIOLinkSlave(QWidget* parent) : QDialog(parent)
 
     cxPageControl1 = new QTabWidget(this);
     cxPageControl1->setObjectName(QStringLiteral("cxPageControl1"));
-    cxPageControl1->setGeometry(1, 4, 999, 561);
+    cxPageControl1->setGeometry(1, 4, 999, kDesignPageHeight);
     cxTabSheet1 = new QWidget;
     cxTabSheet1->setObjectName(QStringLiteral("cxTabSheet1"));
     cxPageControl1->addTab(cxTabSheet1, QStringLiteral("Information"));
@@ -71,6 +79,10 @@ TfrmIOLinkSlave::TfrmIOLinkSlave(QWidget* parent) : QDialog(parent)
     cxPageControl1->addTab(cxTabSheet2, QStringLiteral("Visual  settings"));
     buildInformationPage();
     buildVisualPage();
+    statDialog = new QStatusBar(this);
+    statDialog->setObjectName(QStringLiteral("statDialog"));
+    statDialog->setSizeGripEnabled(false);
+    sizeAroundPage(999);
 
     Timer1 = new RetryTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -193,22 +205,53 @@ void TfrmIOLinkSlave::freeFrames()
     // A held write belongs to the device these frames showed.
     NextLen = 0;
     m_secondShownFirst = false;
-    if (frame1 != nullptr) {
-        TFrameSlave* frame = frame1;
-        frame1 = nullptr;
-        delete frame;
+    for (TFrameSlave** field : {&frame1, &frame2}) {
+        TFrameSlave* frame = *field;
+        *field = nullptr;
+        if (frame != nullptr)
+            frame->hide();
     }
-    if (frame2 != nullptr) {
-        TFrameSlave* frame = frame2;
-        frame2 = nullptr;
-        delete frame;
-    }
+}
+
+void TfrmIOLinkSlave::prepareForPort(qint32 port)
+{
+    for (QLineEdit* edit : {edtVendorName, edtVendorText, edtProductText, edtProductID,
+                            edtProductName, edtSerialNumber, edtHardwareRev, edtFirmwareRev,
+                            edtAppSpecific, cxmskdtIndex, cxmskdtSubIndex, edtData})
+        edit->clear();
+    bInited = false;
+    freeFrames();
+    showStatus(QString());
+    nPort = port;
+    setWindowTitle(QStringLiteral("Port %1").arg(port));
+    cxPageControl1->setCurrentIndex(0);
+    setVisualPageVisible(false);
+    Panel2->hide();
+    cxPageControl1->resize(kEmptyPageWidth, kDesignPageHeight);
+    sizeAroundPage(kEmptyPageWidth + kPageMargin);
+    update();
+}
+
+void TfrmIOLinkSlave::sizeAroundPage(int dialogWidth)
+{
+    const int statusTop = cxPageControl1->geometry().bottom() + 1 + kStatusGap;
+    setFixedSize(dialogWidth, statusTop + kStatusHeight);
+    statDialog->setGeometry(0, statusTop, dialogWidth, kStatusHeight);
+    // A hidden window keeps the size it was last shown with, and the platform may still report
+    // that size back, which would resize the dialog to the previous device's; told the new
+    // size now, its latest report is this one.
+    if (QWindow* window = windowHandle(); window != nullptr && !isVisible())
+        window->resize(size());
+}
+
+QString TfrmIOLinkSlave::statusText() const
+{
+    return statDialog->currentMessage();
 }
 
 void TfrmIOLinkSlave::showStatus(const QString& text)
 {
-    if (setStatusText)
-        setStatusText(text);
+    statDialog->showMessage(text);
 }
 
 void TfrmIOLinkSlave::inform(const QString& text)
@@ -294,7 +337,22 @@ void TfrmIOLinkSlave::btnManualWriteClick()
         inform(QStringLiteral("Please enter edt Data value!"));
         return;
     }
-    const QByteArray data = HexTextToBytes(edtData->text());
+    QByteArray data;
+    switch (HexTextToBytes(edtData->text(), &data)) {
+    case HexTextError::NotHexadecimal:
+        inform(QStringLiteral("Data must be hexadecimal: digits 0-9 and A-F, such as 01 02 0A!"));
+        return;
+    case HexTextError::OddDigitCount:
+        inform(QStringLiteral("Data needs two hexadecimal digits per byte, such as 01 02 0A!"));
+        return;
+    case HexTextError::None:
+        break;
+    }
+    // Blanks only: nothing was typed.
+    if (data.isEmpty()) {
+        inform(QStringLiteral("Please enter edt Data value!"));
+        return;
+    }
     if (data.size() > kMaxIsduWriteData) {
         inform(QStringLiteral("Data is too long! At most %1 bytes can be written.")
                    .arg(kMaxIsduWriteData));
@@ -464,12 +522,12 @@ void TfrmIOLinkSlave::InitDIDO(TFrameSlave* frame)
 
 void TfrmIOLinkSlave::initChoices(TFrameSlave* frame, ChoiceKind choices)
 {
-    if (frame == nullptr || choices == ChoiceKind::None)
+    if (frame == nullptr)
         return;
     QStringList entries;
     if (choices == ChoiceKind::DO)
         entries = {QStringLiteral("Output")};
-    else
+    else if (choices != ChoiceKind::None)
         entries = {QStringLiteral("NO Input"), QStringLiteral("NC Input")};
     if (choices == ChoiceKind::DIDO)
         entries.append(QStringLiteral("Output"));
@@ -477,6 +535,48 @@ void TfrmIOLinkSlave::initChoices(TFrameSlave* frame, ChoiceKind choices)
         box->clear();
         box->addItems(entries);
         box->setCurrentIndex(-1);
+    }
+}
+
+TFrameSlave* TfrmIOLinkSlave::frameFor(int panel, const DeviceModel& model)
+{
+    TFrameSlave*& frame = m_frames[std::size_t(panel)][std::size_t(model.frame)];
+    if (frame == nullptr) {
+        frame = new TFrameSlave(panel == 0 ? Panel1 : Panel2);
+        frame->hide();
+        frame->create(model.frame);
+        if (panel == 0) {
+            connect(frame->btnRead, &QPushButton::clicked, this, &TfrmIOLinkSlave::btnReadClick);
+            connect(frame->btnWrite, &QPushButton::clicked, this, &TfrmIOLinkSlave::btnWriteClick);
+        } else {
+            frame->btnWrite->hide();
+            frame->btnRead->hide();
+            if (frame->lblValueHint != nullptr)
+                frame->lblValueHint->hide();
+        }
+    }
+    initChoices(frame, model.choices);
+    return frame;
+}
+
+void TfrmIOLinkSlave::enableChannelBoxes()
+{
+    const ChannelBits bits = pinConfiguration().bits();
+    const std::pair<TFrameSlave*, int> shown[] = {{frame1, m_secondShownFirst ? 2 : 1},
+                                                  {frame2, 2}};
+    for (const auto& [frame, position] : shown) {
+        if (frame == nullptr)
+            continue;
+        for (int n = 0; n < TFrameSlave::kMaxBoxes; ++n) {
+            QComboBox* box = frame->box(n);
+            if (box == nullptr)
+                continue;
+            const bool used = n < bits.channels(position);
+            box->setEnabled(used);
+            if (auto* label = frame->findChild<QLabel*>(QStringLiteral("lbl%1").arg(n),
+                                                        Qt::FindDirectChildrenOnly))
+                label->setEnabled(used);
+        }
     }
 }
 
@@ -499,42 +599,38 @@ void TfrmIOLinkSlave::LoadSlaveStationConf(const QString& ProductID)
     if (ID1.isEmpty())
         return;
 
-    if (const DeviceModel* model = DeviceModelTable::findFirst(ID1)) {
-        frame1 = new TFrameSlave;
-        frame1->create(model->frame);
-        nPort1 = model->ports;
-        nTypeNum1 = std::min(model->channels, frame1->boxCount());
-        nType1 = QString::fromLatin1(model->kind);
-        initChoices(frame1, model->choices);
+    const DeviceModel* first = DeviceModelTable::findFirst(ID1);
+    if (first != nullptr) {
+        frame1 = frameFor(0, *first);
+        nPort1 = first->ports;
+        nTypeNum1 = std::min(first->channels, frame1->boxCount());
+        nType1 = QString::fromLatin1(first->kind);
     }
     if (!ID2.isEmpty()) {
-        if (const DeviceModel* model = DeviceModelTable::findSecond(ID2)) {
-            frame2 = new TFrameSlave;
-            frame2->create(model->frame);
-            frame2->btnWrite->hide();
-            frame2->btnRead->hide();
-            nPort2 = model->ports;
-            nTypeNum2 = std::min(model->channels, frame2->boxCount());
-            nType2 = QString::fromLatin1(model->kind);
-            initChoices(frame2, model->choices);
+        if (const DeviceModel* second = DeviceModelTable::findSecond(ID2)) {
+            // Shown in the first panel, with the Read and Write buttons, when position 1 has
+            // no model.
+            TFrameSlave* frame = frameFor(first != nullptr ? 1 : 0, *second);
+            if (first != nullptr) {
+                frame2 = frame;
+            } else {
+                frame1 = frame;
+                m_secondShownFirst = true;
+            }
+            nPort2 = second->ports;
+            nTypeNum2 = std::min(second->channels, frame->boxCount());
+            nType2 = QString::fromLatin1(second->kind);
         }
         // The second position's channels come first; the first's end at bit 31.
         nTypeNum1 = std::min(nTypeNum1, ChannelBits::kMaxChannels - nTypeNum2);
     }
-    if (frame1 == nullptr && frame2 != nullptr) {
-        frame1 = frame2;
-        frame2 = nullptr;
-        m_secondShownFirst = true;
-        frame1->btnRead->show();
-        frame1->btnWrite->show();
-    }
+    enableChannelBoxes();
     layoutFrames();
 }
 
 void TfrmIOLinkSlave::placeFrame(TFrameSlave* frame, QWidget* panel)
 {
     panel->setFixedSize(frame->size());
-    frame->setParent(panel);
     frame->move(0, 0);
     frame->show();
 }
@@ -544,22 +640,21 @@ void TfrmIOLinkSlave::layoutFrames()
     if (frame1 == nullptr)
         return;
     const QSize size1 = frame1->size();
-    const int pageHeight = std::max(size1.height() + 37, kMinPageHeight);
+    // Each frame needs the whole of its panel; the page is as high as the taller one.
+    const int height =
+        frame2 != nullptr ? std::max(size1.height(), frame2->height()) : size1.height();
+    const int pageHeight = std::max(height + 37, kMinPageHeight);
     if (frame2 != nullptr) {
         const int width2 = frame2->width();
-        setFixedWidth(size1.width() + width2 + 52);
         cxPageControl1->resize(size1.width() + width2 + 40, pageHeight);
+        sizeAroundPage(size1.width() + width2 + 52);
         Panel2->show();
         placeFrame(frame1, Panel1);
         placeFrame(frame2, Panel2);
-        if (frame2->lblValueHint != nullptr)
-            frame2->lblValueHint->hide();
     } else {
-        setFixedWidth(size1.width() + 26);
         cxPageControl1->resize(size1.width() + 20, pageHeight);
+        sizeAroundPage(size1.width() + 26);
         Panel2->hide();
         placeFrame(frame1, Panel1);
     }
-    connect(frame1->btnRead, &QPushButton::clicked, this, &TfrmIOLinkSlave::btnReadClick);
-    connect(frame1->btnWrite, &QPushButton::clicked, this, &TfrmIOLinkSlave::btnWriteClick);
 }

@@ -1,15 +1,12 @@
 #pragma once
 
-// Interface skeleton fixed by the lead; the device-dialog work fills it in. Names of members
-// used by the main window must not change.
-
 #include "devicedialog/DeviceModelTable.h"
 #include "protocol/uProtocol.h"
 
 #include <QDialog>
 #include <QString>
 
-#include <functional>
+#include <array>
 
 class PinConfiguration;
 class QComboBox;
@@ -17,6 +14,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QStatusBar;
 class QTabWidget;
 class QWidget;
 class RetryTimer;
@@ -59,6 +57,9 @@ public:
     QPushButton* btnRead = nullptr;
     QPushButton* btnWrite = nullptr;
     QWidget* FlowPanel1 = nullptr;
+    // Results of the dialog's own requests, under the pages: the main window's status bar is
+    // covered while the dialog is open.
+    QStatusBar* statDialog = nullptr;
 
     qint32 nPort = 0;
     QString strVendorID;
@@ -90,8 +91,6 @@ public:
     TFrameSlave* frame1 = nullptr;
     TFrameSlave* frame2 = nullptr;
 
-    // Third panel of the main window's status bar; installed by the main window.
-    std::function<void(const QString&)> setStatusText;
     // Resend interval of Timer1 (3000 ms; tests shorten it).
     RetryTimer* Timer1 = nullptr;
 
@@ -99,9 +98,15 @@ public:
     void setVisualPageVisible(bool visible);
     bool isVisualPageVisible() const;
 
+    // Before the identity request for port: forgets the device shown last, down to the manual
+    // fields, the status line, the caption and the size its frames gave the dialog.
+    void prepareForPort(qint32 port);
+    QString statusText() const;
+
     void LoadSlaveStationConf(const QString& ProductID);
     void ReadValue();
-    // Frees both frames (sets the fields to none first) and drops a held second write.
+    // Takes both frames off the page (sets the fields to none) and drops a held second write.
+    // The frames are kept for the next device of the same design.
     void freeFrames();
 
     // Fill the choices of every drop-down box of frame.
@@ -135,9 +140,18 @@ private:
     void sendPinRead(quint16 index);
     int buildPinWrite(quint8* buf, quint16 index, quint32 field, int len) const;
     void initChoices(TFrameSlave* frame, ChoiceKind choices);
+    // The frame of model's design for Panel1 (panel 0) or Panel2 (panel 1), built on first use.
+    TFrameSlave* frameFor(int panel, const DeviceModel& model);
+    // Boxes beyond the channels that take part are never read or written: greyed, empty.
+    void enableChannelBoxes();
     void placeFrame(TFrameSlave* frame, QWidget* panel);
     void layoutFrames();
+    // Puts the status line under the page control and sizes the dialog around both.
+    void sizeAroundPage(int dialogWidth);
 
     // frame1 holds the model of position 2 (position 1 has none).
     bool m_secondShownFirst = false;
+    // Rebuilding a frame for every device would leave new palette-cache entries for its boxes
+    // behind each time; one frame per design and panel serves every opening.
+    std::array<std::array<TFrameSlave*, kFrameKindCount>, 2> m_frames = {};
 };

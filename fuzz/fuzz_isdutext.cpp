@@ -16,15 +16,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!TextToInt(QString::number(value), &again) || again != value)
                 __builtin_trap();
         }
-        const QByteArray bytes = HexTextToBytes(text);
-        if (bytes.size() > text.size() / 2)
+        QByteArray bytes;
+        const HexTextError error = HexTextToBytes(text, &bytes);
+        if (bytes.size() > text.size() / 2 || (error != HexTextError::None && !bytes.isEmpty()))
             __builtin_trap();
     }
     // A reply of up to 255 bytes shown in the data field reads back as the same bytes.
     const int n = int(std::min<std::size_t>(size, 255));
     const QString shown = BytestoHexString(data, n);
-    if (shown.size() != 2 * n ||
-        HexTextToBytes(shown) != QByteArray(reinterpret_cast<const char*>(data), n))
+    QByteArray back;
+    if (shown.size() != 2 * n || HexTextToBytes(shown, &back) != HexTextError::None ||
+        back != QByteArray(reinterpret_cast<const char*>(data), n))
         __builtin_trap();
     return 0;
 }

@@ -55,13 +55,6 @@ void setActivePage(TfrmIOLinkSlave* d, int index)
 void TfrmMain::setDeviceDialog(TfrmIOLinkSlave* dialog)
 {
     m_slaveDialog = dialog;
-    if (dialog == nullptr)
-        return;
-    QPointer<TfrmMain> self(this);
-    dialog->setStatusText = [self](const QString& text) {
-        if (self)
-            self->setStatusText(2, text);
-    };
 }
 
 void TfrmMain::btnSlavePort0Click()
@@ -101,20 +94,9 @@ void TfrmMain::SlavePortClick(int nPort)
 {
     if (nPort < 0 || nPort >= PortPageBuilder::kPortCount)
         return;
-    if (TfrmIOLinkSlave* d = m_slaveDialog) {
-        clearIdentity(d);
-        d->bInited = false;
-        d->freeFrames();
-        if (d->cxPageControl1 != nullptr)
-            d->cxPageControl1->resize(510, d->cxPageControl1->height());
-        d->update();
-        if (d->Panel2 != nullptr)
-            d->Panel2->hide();
-    }
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    // The dialog may have gone while events were processed.
     if (TfrmIOLinkSlave* d = m_slaveDialog)
-        d->nPort = nPort;
+        d->prepareForPort(nPort);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     msgLen = MakeReadSlaveStationInfoFrame(szMsg, quint8(nPort));
     SendMsg(szMsg, quint32(msgLen), UsedUDP.load());
 }
@@ -142,12 +124,15 @@ void TfrmMain::doReadSlaveStationInfo(quintptr wParam, qintptr lParam)
             m_slaveDialog->reject();
         return;
     }
-    if (d == nullptr)
+    // The dialog's requests go to the port of the device it shows, which need not be the port
+    // clicked last.
+    if (d == nullptr || lParam < 0 || lParam >= PortPageBuilder::kPortCount)
         return;
+    const int port = int(lParam);
+    d->prepareForPort(port);
     if (state == 1 || state == 2) {
         TSlaveStationInfo info;
-        if (lParam >= 0 && lParam < PortPageBuilder::kPortCount)
-            CopySlaveStationInfo(int(lParam), &info);
+        CopySlaveStationInfo(port, &info);
         showIdentity(d, info);
         d->strVendorID = info.VendorID;
         d->setWindowTitle(info.ProductName + QLatin1Char('(') + info.ProductID + QLatin1Char(')'));

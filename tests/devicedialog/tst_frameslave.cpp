@@ -1,11 +1,14 @@
+#include "app/BlueSkin.h"
 #include "devicedialog/TFrameSlave.h"
 #include "devicedialog/TfrmIOLinkSlave.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QTabWidget>
 #include <QTest>
 
@@ -14,12 +17,18 @@ class TestFrameSlave : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void models_data();
     void models();
     void boxPlaces_data();
     void boxPlaces();
     void picture();
     void freeFramesDropsHeldWrite();
+    void boxesBeyondTheChannels_data();
+    void boxesBeyondTheChannels();
+    void pageHoldsBothFrames_data();
+    void pageHoldsBothFrames();
+    void reopeningBuildsNothingNew();
 };
 
 namespace {
@@ -36,7 +45,56 @@ QStringList entriesOf(const QComboBox* box)
     return entries;
 }
 
+// The maker's modules, and each extension module behind one of them and alone.
+const QStringList kEveryModel = {
+    "QS0110",
+    "QS0210",
+    "QS0310",
+    "QS0410",
+    "QS0510",
+    "QS0511",
+    "QS0512",
+    "QS0513",
+    "QS0810",
+    "QS0910",
+    "QS0911",
+    "QS0912",
+    "QS0913",
+    "QS0915",
+    "QS1210",
+    "QS1310",
+    "QS1410",
+    "QS1510",
+    "QS1710",
+    "QS1711",
+    "QS1712",
+    "QS1713",
+    "QS2810",
+    "QS2811",
+    "QS2812",
+    "QS2813",
+    "QS1310 with QS1010",
+    "QS1310 with QS1110",
+    "QS1712 with QS2910",
+    "QS0410 with QS2930",
+    "QS1310 with QS0410",
+    "QS2930 with QS1010",
+};
+
+void load(TfrmIOLinkSlave& dialog, const QString& productId)
+{
+    dialog.freeFrames();
+    dialog.LoadSlaveStationConf(productId);
+}
+
 } // namespace
+
+void TestFrameSlave::initTestCase()
+{
+    // The program's palette and style: with them every new drop-down box gets a palette of
+    // its own.
+    BlueSkin::apply(*qApp);
+}
 
 void TestFrameSlave::models_data()
 {
@@ -56,7 +114,7 @@ void TestFrameSlave::models_data()
     QTest::addColumn<QSize>("pageSize");
 
     const QSize tall(480, 530);
-    // Without a frame the dialog keeps the layout the main window left.
+    // Without a frame the dialog keeps the layout of its preparation for the port.
     const QSize unchangedPage(510, 561);
     QTest::newRow("QS0410") << "QS0410"
                             << "FrameSlaveQS0410" << 8 << tall << kDI << "" << 0 << QStringList()
@@ -108,7 +166,7 @@ void TestFrameSlave::models_data()
     QTest::newRow("QS1712 with QS2910") << "QS1712 with QS2910"
                                         << "FrameSlaveQS1810" << 32 << QSize(630, 440) << kDI
                                         << "FrameSlaveQS1410" << 16 << kDO << 16 << 16 << "DI"
-                                        << "DO" << 1162 << QSize(1150, 530);
+                                        << "DO" << 1162 << QSize(1150, 567);
     // Only the second part is known: it is shown alone, as the first frame.
     QTest::newRow("QS2930 with QS0410")
         << "QS2930 with QS0410"
@@ -117,27 +175,27 @@ void TestFrameSlave::models_data()
     QTest::newRow("QS1010 alone") << "QS1010"
                                   << "" << 0 << QSize() << QStringList() << "" << 0 << QStringList()
                                   << 0 << 0 << ""
-                                  << "" << 999 << unchangedPage;
+                                  << "" << 516 << unchangedPage;
     QTest::newRow("unknown") << "XY1234"
                              << "" << 0 << QSize() << QStringList() << "" << 0 << QStringList() << 0
                              << 0 << ""
-                             << "" << 999 << unchangedPage;
+                             << "" << 516 << unchangedPage;
     QTest::newRow("lower case") << "qs0410"
                                 << "" << 0 << QSize() << QStringList() << "" << 0 << QStringList()
                                 << 0 << 0 << ""
-                                << "" << 999 << unchangedPage;
+                                << "" << 516 << unchangedPage;
     QTest::newRow("unknown with unknown")
         << "XY1234 with XY5678"
         << "" << 0 << QSize() << QStringList() << "" << 0 << QStringList() << 0 << 0 << ""
-        << "" << 999 << unchangedPage;
+        << "" << 516 << unchangedPage;
     QTest::newRow("starts with with")
         << "with QS0410"
         << "" << 0 << QSize() << QStringList() << "" << 0 << QStringList() << 0 << 0 << ""
-        << "" << 999 << unchangedPage;
+        << "" << 516 << unchangedPage;
     QTest::newRow("empty") << ""
                            << "" << 0 << QSize() << QStringList() << "" << 0 << QStringList() << 0
                            << 0 << ""
-                           << "" << 999 << unchangedPage;
+                           << "" << 516 << unchangedPage;
 }
 
 void TestFrameSlave::models()
@@ -151,10 +209,9 @@ void TestFrameSlave::models()
     QFETCH(QStringList, choices2);
 
     TfrmIOLinkSlave dialog;
-    // What the main window does before it loads a model.
-    dialog.freeFrames();
-    dialog.cxPageControl1->resize(510, dialog.cxPageControl1->height());
-    dialog.Panel2->hide();
+    // After the widest device, as the main window prepares the dialog for the next one.
+    dialog.LoadSlaveStationConf(QStringLiteral("QS1712 with QS2910"));
+    dialog.prepareForPort(0);
 
     dialog.LoadSlaveStationConf(productId);
 
@@ -300,10 +357,137 @@ void TestFrameSlave::freeFramesDropsHeldWrite()
     dialog.freeFrames();
     QVERIFY(dialog.frame1 == nullptr);
     QVERIFY(dialog.frame2 == nullptr);
-    QVERIFY(f1.isNull());
-    QVERIFY(f2.isNull());
     QCOMPARE(dialog.NextLen, 0);
+    // Off the page, kept for the next device of the same design.
+    QVERIFY(f1 && f2);
+    QVERIFY(f1->isHidden());
+    QVERIFY(f2->isHidden());
     dialog.freeFrames();
+
+    dialog.LoadSlaveStationConf(QStringLiteral("QS1310 with QS0410"));
+    QCOMPARE(dialog.frame1, f1.data());
+    QCOMPARE(dialog.frame2, f2.data());
+    QVERIFY(!f1->isHidden());
+    QVERIFY(!f2->isHidden());
+}
+
+void TestFrameSlave::boxesBeyondTheChannels_data()
+{
+    QTest::addColumn<QString>("productId");
+    QTest::addColumn<int>("used1"); // boxes of frame1 that take part
+    QTest::addColumn<int>("used2"); // of frame2; -1: no frame2
+
+    QTest::newRow("QS1310 with QS1010") << "QS1310 with QS1010" << 16 << 8;
+    QTest::newRow("QS1310 with QS1110") << "QS1310 with QS1110" << 16 << 8;
+    QTest::newRow("QS1712 with QS2910") << "QS1712 with QS2910" << 16 << 16;
+    QTest::newRow("QS0410 with QS2930") << "QS0410 with QS2930" << 8 << 0;
+    QTest::newRow("QS2930 with QS1010") << "QS2930 with QS1010" << 8 << -1;
+    QTest::newRow("QS1310 with QS1410") << "QS1310 with QS1410" << 16 << 16;
+    QTest::newRow("QS1712") << "QS1712" << 32 << -1;
+    QTest::newRow("QS1510") << "QS1510" << 8 << -1;
+}
+
+void TestFrameSlave::boxesBeyondTheChannels()
+{
+    QFETCH(QString, productId);
+    QFETCH(int, used1);
+    QFETCH(int, used2);
+
+    TfrmIOLinkSlave dialog;
+    // Earlier devices of the same designs, with other channel counts and entries picked.
+    for (const QString& earlier :
+         {QStringLiteral("QS0410 with QS2930"), QStringLiteral("QS1712 with QS2910"),
+          QStringLiteral("QS1310 with QS1010"), QStringLiteral("QS1410")}) {
+        load(dialog, earlier);
+        for (TFrameSlave* frame : {dialog.frame1, dialog.frame2}) {
+            for (QComboBox* box :
+                 frame != nullptr ? frame->findChildren<QComboBox*>() : QList<QComboBox*>()) {
+                if (box->isEnabled() && box->count() > 0)
+                    box->setCurrentIndex(0);
+            }
+        }
+    }
+
+    load(dialog, productId);
+    QCOMPARE(dialog.frame2 != nullptr, used2 >= 0);
+    const QList<QPair<TFrameSlave*, int>> frames = {{dialog.frame1, used1}, {dialog.frame2, used2}};
+    for (const auto& [frame, used] : frames) {
+        if (frame == nullptr)
+            continue;
+        const int boxes = frame->boxCount();
+        for (int n = 0; n < boxes; ++n) {
+            QComboBox* box = frame->box(n);
+            const auto* label = frame->findChild<QLabel*>(QStringLiteral("lbl%1").arg(n));
+            QVERIFY2(box->isEnabled() == (n < used), qPrintable(box->objectName()));
+            QCOMPARE(label->isEnabled(), n < used);
+            QCOMPARE(box->currentIndex(), -1);
+            if (n >= used) {
+                // No key picks an entry of a box that nothing reads or writes.
+                QTest::keyClick(box, Qt::Key_Down);
+                QCOMPARE(box->currentIndex(), -1);
+            }
+        }
+    }
+}
+
+void TestFrameSlave::pageHoldsBothFrames_data()
+{
+    QTest::addColumn<QString>("productId");
+
+    QTest::newRow("QS1712 with QS2910") << "QS1712 with QS2910";
+    QTest::newRow("QS1310 with QS1010") << "QS1310 with QS1010";
+    QTest::newRow("QS1310 with QS0410") << "QS1310 with QS0410";
+    QTest::newRow("QS1712") << "QS1712";
+    QTest::newRow("QS0410") << "QS0410";
+}
+
+void TestFrameSlave::pageHoldsBothFrames()
+{
+    QFETCH(QString, productId);
+    TfrmIOLinkSlave dialog;
+    dialog.LoadSlaveStationConf(productId);
+    dialog.setVisualPageVisible(true);
+    dialog.cxPageControl1->setCurrentWidget(dialog.cxTabSheet2);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+
+    const QRect page(dialog.cxTabSheet2->mapTo(&dialog, QPoint(0, 0)), dialog.cxTabSheet2->size());
+    QVERIFY(dialog.rect().contains(page));
+    for (const TFrameSlave* frame : {dialog.frame1, dialog.frame2}) {
+        if (frame == nullptr)
+            continue;
+        const QRect shown(frame->mapTo(&dialog, QPoint(0, 0)), frame->size());
+        QVERIFY2(page.contains(shown), qPrintable(frame->objectName()));
+    }
+}
+
+void TestFrameSlave::reopeningBuildsNothingNew()
+{
+    TfrmIOLinkSlave dialog;
+    dialog.setVisualPageVisible(true);
+    dialog.cxPageControl1->setCurrentWidget(dialog.cxTabSheet2);
+    dialog.show();
+    auto boxPalettes = [&dialog] {
+        QSet<qint64> keys;
+        for (const QComboBox* box : dialog.findChildren<QComboBox*>())
+            keys.insert(box->palette().cacheKey());
+        return keys;
+    };
+    auto openEvery = [&dialog] {
+        for (const QString& productId : kEveryModel) {
+            load(dialog, productId);
+            dialog.repaint();
+        }
+    };
+
+    openEvery();
+    const qsizetype widgets = dialog.findChildren<QWidget*>().size();
+    const QSet<qint64> palettes = boxPalettes();
+    for (int pass = 0; pass < 3; ++pass)
+        openEvery();
+    QCOMPARE(dialog.findChildren<QWidget*>().size(), widgets);
+    // A new palette for a box leaves new entries in the style's pixmap cache behind.
+    QCOMPARE(boxPalettes() - palettes, QSet<qint64>());
 }
 
 QTEST_MAIN(TestFrameSlave)

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
@@ -120,6 +121,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
+    void resultsInStatusLine();
     void manualWriteData_data();
     void manualWriteData();
     void manualWriteRefusesTooLongData();
@@ -152,6 +154,9 @@ private:
     QByteArray simIsdu(int port, quint16 index, quint8 subIndex = 0);
     // A manual read that must be answered: everything sent before it has reached the sim.
     void syncWithSim();
+    QStatusBar* statusLine() const;
+    // Puts a text into the status line and forgets the texts shown so far.
+    void resetStatus();
 
     std::unique_ptr<SimHost> m_sim;
     MasterSink m_master;
@@ -202,8 +207,10 @@ void TestIOLinkSlave::init()
     m_dialog = std::make_unique<TfrmIOLinkSlave>();
     m_events.readReplies = 0;
     m_dialog->installEventFilter(&m_events);
-    m_dialog->setStatusText = [this](const QString& text) { m_status.append(text); };
-    m_status.clear();
+    QVERIFY(statusLine() != nullptr);
+    connect(statusLine(), &QStatusBar::messageChanged, this,
+            [this](const QString& text) { m_status.append(text); });
+    resetStatus();
     m_boxes.shown.clear();
     m_sim->clearRequestLog();
 }
@@ -282,6 +289,17 @@ QByteArray TestIOLinkSlave::simIsdu(int port, quint16 index, quint8 subIndex)
     });
 }
 
+QStatusBar* TestIOLinkSlave::statusLine() const
+{
+    return m_dialog->findChild<QStatusBar*>(QStringLiteral("statDialog"));
+}
+
+void TestIOLinkSlave::resetStatus()
+{
+    statusLine()->showMessage(QStringLiteral("old text"));
+    m_status.clear();
+}
+
 void TestIOLinkSlave::syncWithSim()
 {
     const qsizetype before = isduFrames().size();
@@ -294,26 +312,73 @@ void TestIOLinkSlave::syncWithSim()
 
 // Manual access
 
+void TestIOLinkSlave::resultsInStatusLine()
+{
+    m_dialog->show();
+    // Under the pages, across the whole dialog, whatever size the frames gave it.
+    for (const QString& productId :
+         {QString(), QStringLiteral("QS0410"), QStringLiteral("QS1712 with QS2910")}) {
+        if (!productId.isEmpty())
+            openDevice(kPortQS0410, productId);
+        const QStatusBar* line = statusLine();
+        QCOMPARE(line->parentWidget(), m_dialog.get());
+        QVERIFY(line->isVisible());
+        QCOMPARE(line->geometry().bottom(), m_dialog->height() - 1);
+        QCOMPARE(line->width(), m_dialog->width());
+        QVERIFY(line->height() >= 16);
+        QVERIFY(line->y() > m_dialog->cxPageControl1->geometry().bottom());
+    }
+    select(m_dialog->frame1, QList<int>(16, 0));
+    QTest::mouseClick(m_dialog->frame1->btnWrite, Qt::LeftButton);
+    QTRY_COMPARE(statusLine()->currentMessage(), QStringLiteral("Write successed!"));
+    QCOMPARE(m_dialog->statusText(), QStringLiteral("Write successed!"));
+}
+
 void TestIOLinkSlave::manualWriteData_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("refusal"); // empty: written
 
-    QTest::newRow("01 02 0A") << "01 02 0A" << QByteArray::fromHex("01020A");
-    QTest::newRow("0102 0a") << "0102 0a" << QByteArray::fromHex("01020A");
-    QTest::newRow("ABC") << "ABC" << QByteArray::fromHex("AB");
-    QTest::newRow("0G12") << "0G12" << QByteArray::fromHex("0000");
+    const QString notHex =
+        QStringLiteral("Data must be hexadecimal: digits 0-9 and A-F, such as 01 02 0A!");
+    const QString odd =
+        QStringLiteral("Data needs two hexadecimal digits per byte, such as 01 02 0A!");
+    QTest::newRow("01 02 0A") << "01 02 0A" << QByteArray::fromHex("01020A") << "";
+    QTest::newRow("0102 0a") << "0102 0a" << QByteArray::fromHex("01020A") << "";
+    QTest::newRow("blank inside a byte") << " f f" << QByteArray::fromHex("FF") << "";
+    QTest::newRow("hello") << "hello" << QByteArray() << notHex;
+    QTest::newRow("0G12") << "0G12" << QByteArray() << notHex;
+    QTest::newRow("0x12") << "0x12" << QByteArray() << notHex;
+    QTest::newRow("ABC") << "ABC" << QByteArray() << odd;
+    QTest::newRow("blanks only") << "   " << QByteArray() << "Please enter edt Data value!";
 }
 
 void TestIOLinkSlave::manualWriteData()
 {
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
+    QFETCH(QString, refusal);
     m_dialog->nPort = kPortForeign;
     m_dialog->cxmskdtIndex->setText(QStringLiteral("0x30"));
     m_dialog->cxmskdtSubIndex->setText(QStringLiteral("2"));
-    m_dialog->edtData->setText(text);
+    m_dialog->edtData->setFocus();
+    QTest::keyClicks(m_dialog->edtData, text);
+    QCOMPARE(m_dialog->edtData->text(), text);
+    const QByteArray stored = simIsdu(kPortForeign, 0x30, 2);
 
+    if (!refusal.isEmpty()) {
+        QCOMPARE(click(m_dialog->btnManualWrite), QStringList{refusal});
+        QCOMPARE(m_boxes.shown.last().icon, QMessageBox::Information);
+        QCOMPARE(m_boxes.shown.last().buttons, 1);
+        QVERIFY(!m_dialog->Timer1->isActive());
+        QCOMPARE(m_status, QStringList{QString()});
+        QCOMPARE(m_dialog->edtData->text(), text);
+        syncWithSim();
+        QCOMPARE(isduFrames().size(), 1); // only the sync read
+        QCOMPARE(simIsdu(kPortForeign, 0x30, 2), stored);
+        return;
+    }
     QCOMPARE(click(m_dialog->btnManualWrite), QStringList());
     QTRY_COMPARE(m_status.value(m_status.size() - 1), QStringLiteral("Write successed!"));
     QCOMPARE(m_status, QStringList({QString(), QStringLiteral("Write successed!")}));
@@ -486,14 +551,13 @@ void TestIOLinkSlave::emptyFields()
     m_dialog->cxmskdtIndex->setText(indexText);
     m_dialog->cxmskdtSubIndex->setText(subIndexText);
     m_dialog->edtData->setText(dataText);
-    m_status.append(QStringLiteral("old text"));
 
     const QStringList shown = click(write ? m_dialog->btnManualWrite : m_dialog->btnManualRead);
     QCOMPARE(shown, QStringList{message});
     QCOMPARE(m_boxes.shown.last().icon, QMessageBox::Information);
     QCOMPARE(m_boxes.shown.last().buttons, 1);
     // Only the status text was cleared.
-    QCOMPARE(m_status, QStringList({QStringLiteral("old text"), QString()}));
+    QCOMPARE(m_status, QStringList{QString()});
     QVERIFY(!m_dialog->Timer1->isActive());
     syncWithSim();
     QCOMPARE(isduFrames().size(), 1);
@@ -549,7 +613,7 @@ void TestIOLinkSlave::writeSingleModule()
 
     // The frame's Read button reads back what was written.
     select(m_dialog->frame1, QList<int>(8, -1));
-    m_status.clear();
+    resetStatus();
     QCOMPARE(click(m_dialog->frame1->btnRead), QStringList());
     QTRY_COMPARE(m_status, QStringList({QString(), QStringLiteral("read successed!")}));
     QCOMPARE(entries(m_dialog->frame1, 8), QList<int>({0, 1, 0, 0, 0, 0, 0, 1}));
@@ -572,7 +636,7 @@ void TestIOLinkSlave::readChainWaitsForOutputReply()
     QCOMPARE(m_dialog->frame1->box(0)->currentIndex(), -1);
 
     m_sim->clearRequestLog();
-    m_status.clear();
+    resetStatus();
     m_dialog->ReadValue();
     QTRY_COMPARE(m_status, QStringList({QString(), QStringLiteral("read successed!")}));
     const QList<IsduRequest> sent = isduRequests();
@@ -633,7 +697,7 @@ void TestIOLinkSlave::combinedFieldsSpanBothFrames()
 
     setSimBits(kPortCombined, 0x41, QByteArray::fromHex("000002")); // QS1310 box 9
     setSimBits(kPortCombined, 0x40, QByteArray::fromHex("020001")); // QS0410 box 1, QS1310 8
-    m_status.clear();
+    resetStatus();
     m_dialog->ReadValue();
     QTRY_COMPARE(m_status, QStringList({QString(), QStringLiteral("read successed!")}));
     QList<int> expected1310(16, 0);
@@ -646,15 +710,17 @@ void TestIOLinkSlave::combinedFieldsSpanBothFrames()
 void TestIOLinkSlave::combinedBeyond32Channels()
 {
     // 32 + 32 channels: the extension's 16 boxes are bits 0-15, the module's boxes 0-15 bits
-    // 16-31; the module's boxes 16-31 take no part.
+    // 16-31; the module's boxes 16-31 take no part and cannot be changed.
     openDevice(kPortWide, QStringLiteral("QS1712 with QS2910"));
     TFrameSlave* module = m_dialog->frame1;
     TFrameSlave* extension = m_dialog->frame2;
-    QList<int> moduleBoxes(32, 0);
+    QList<int> moduleBoxes(16, 0);
     moduleBoxes[0] = 1;
-    moduleBoxes[20] = 1;
-    moduleBoxes[31] = 1;
     select(module, moduleBoxes);
+    for (int n : {16, 20, 31}) {
+        QTest::keyClick(module->box(n), Qt::Key_Down);
+        QCOMPARE(module->box(n)->currentIndex(), -1);
+    }
 
     QCOMPARE(click(module->btnWrite), QStringList());
     QTRY_COMPARE(m_status, QStringList({QString(), QStringLiteral("Write successed!")}));
@@ -664,11 +730,11 @@ void TestIOLinkSlave::combinedBeyond32Channels()
     QCOMPARE(sent[0].data, QByteArray::fromHex("00000100"));
 
     setSimBits(kPortWide, 0x40, QByteArray::fromHex("FFFFFFFF"));
-    m_status.clear();
+    resetStatus();
     m_dialog->ReadValue();
     QTRY_COMPARE(m_status, QStringList({QString(), QStringLiteral("read successed!")}));
     QList<int> expectedModule(16, 1);
-    expectedModule.append(moduleBoxes.mid(16));
+    expectedModule.append(QList<int>(16, -1));
     QCOMPARE(entries(module, 32), expectedModule);
     // An output-only list has no "NC Input": those boxes show nothing.
     QCOMPARE(entries(extension, 16), QList<int>(16, -1));
@@ -697,7 +763,7 @@ void TestIOLinkSlave::earlierOutputFieldOnlyForDidoModels()
     // A model without outputs: its boxes show the input contacts only.
     setSimBits(kPortQS0410, 0x40, QByteArray::fromHex("05"));
     openDevice(kPortQS0410, QStringLiteral("QS0410"));
-    m_status.clear();
+    resetStatus();
     m_dialog->ReadValue();
     QTRY_COMPARE(m_status, QStringList({QString(), QStringLiteral("read successed!")}));
     QCOMPARE(entries(m_dialog->frame1, 8), QList<int>({1, 0, 1, 0, 0, 0, 0, 0}));
@@ -719,7 +785,7 @@ void TestIOLinkSlave::heldWriteDroppedForNewDevice()
     openDevice(kPortQS0410, QStringLiteral("QS0410"));
     QCOMPARE(m_dialog->NextLen, 0);
     select(m_dialog->frame1, QList<int>(8, 0));
-    m_status.clear();
+    resetStatus();
     QCOMPARE(click(m_dialog->frame1->btnWrite), QStringList());
     QTRY_COMPARE(m_status, QStringList({QString(), QStringLiteral("Write successed!")}));
     syncWithSim();

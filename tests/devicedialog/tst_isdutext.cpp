@@ -64,21 +64,36 @@ void TestIsduText::hexText_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("error");
 
-    QTest::newRow("blanks between bytes") << "01 02 0A" << QByteArray::fromHex("01020A");
-    QTest::newRow("blank inside a group") << "0102 0a" << QByteArray::fromHex("01020A");
-    QTest::newRow("odd last digit") << "ABC" << QByteArray::fromHex("AB");
-    QTest::newRow("bad first pair") << "0G12" << QByteArray::fromHex("0000");
-    QTest::newRow("bad later pair") << "11 2Z 33" << QByteArray::fromHex("110000");
-    QTest::newRow("one digit") << "A" << QByteArray();
-    QTest::newRow("blanks only") << "   " << QByteArray();
+    const int none = int(HexTextError::None);
+    const int notHex = int(HexTextError::NotHexadecimal);
+    const int odd = int(HexTextError::OddDigitCount);
+    QTest::newRow("blanks between bytes") << "01 02 0A" << QByteArray::fromHex("01020A") << none;
+    QTest::newRow("blank inside a group") << "0102 0a" << QByteArray::fromHex("01020A") << none;
+    QTest::newRow("blank inside a byte") << "0 1" << QByteArray::fromHex("01") << none;
+    QTest::newRow("all digits") << "0123456789abcdefABCDEF"
+                                << QByteArray::fromHex("0123456789ABCDEFABCDEF") << none;
+    QTest::newRow("blanks only") << "   " << QByteArray() << none;
+    QTest::newRow("odd last digit") << "ABC" << QByteArray() << odd;
+    QTest::newRow("one digit") << "A" << QByteArray() << odd;
+    QTest::newRow("odd across groups") << "01 2 03" << QByteArray() << odd;
+    QTest::newRow("word") << "hello" << QByteArray() << notHex;
+    QTest::newRow("bad first pair") << "0G12" << QByteArray() << notHex;
+    QTest::newRow("bad later pair") << "11 2Z 33" << QByteArray() << notHex;
+    QTest::newRow("hex prefix") << "0x12" << QByteArray() << notHex;
+    QTest::newRow("tab") << "01\t02" << QByteArray() << notHex;
+    QTest::newRow("comma") << "01,02" << QByteArray() << notHex;
+    QTest::newRow("full-width digit") << QString(QChar(0xFF11)) + "1" << QByteArray() << notHex;
 }
 
 void TestIsduText::hexText()
 {
     QFETCH(QString, text);
-    QFETCH(QByteArray, bytes);
-    QCOMPARE(HexTextToBytes(text), bytes);
+    QFETCH(int, error);
+    QByteArray bytes("stale");
+    QCOMPARE(int(HexTextToBytes(text, &bytes)), error);
+    QTEST(bytes, "bytes");
 }
 
 QTEST_APPLESS_MAIN(TestIsduText)

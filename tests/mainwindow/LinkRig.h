@@ -66,8 +66,10 @@ private:
     void poll()
     {
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr)
+        // onOpen may wait in an event loop of its own, in which this timer fires again.
+        if (modal == nullptr || m_inOpen)
             return;
+        m_inOpen = true;
         Seen s{QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle(), {}};
         if (auto* box = qobject_cast<QMessageBox*>(modal))
             s.text = box->text();
@@ -78,9 +80,11 @@ private:
             dialog->done(QDialog::Accepted);
         else
             modal->close();
+        m_inOpen = false;
     }
 
     QTimer m_timer;
+    bool m_inOpen = false;
 };
 
 enum class Transport

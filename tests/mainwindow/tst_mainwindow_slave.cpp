@@ -7,6 +7,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -24,6 +25,12 @@ QStringList identityTexts(const TfrmIOLinkSlave& d)
     return texts;
 }
 
+QString dialogStatus(const TfrmIOLinkSlave& d)
+{
+    const auto* line = d.findChild<QStatusBar*>(QStringLiteral("statDialog"));
+    return line != nullptr ? line->currentMessage() : QStringLiteral("<no status line>");
+}
+
 // What the dialog looked like while it was open.
 struct DialogView
 {
@@ -32,7 +39,26 @@ struct DialogView
     bool visualPage = false;
     bool frame = false;
     QString productId;
+    QString status;
+    QString mainStatus;
+    int width = 0;
+    int port = -1;
+    QStringList manual;
 };
+
+DialogView viewOf(const TfrmIOLinkSlave& d, const TfrmMain& main)
+{
+    return {d.windowTitle(),
+            d.cxPageControl1->currentIndex(),
+            d.isVisualPageVisible(),
+            d.frame1 != nullptr,
+            d.edtProductID->text(),
+            dialogStatus(d),
+            main.statusText(2),
+            d.width(),
+            d.nPort,
+            {d.cxmskdtIndex->text(), d.cxmskdtSubIndex->text(), d.edtData->text()}};
+}
 
 } // namespace
 
@@ -46,6 +72,9 @@ private Q_SLOTS:
     void deviceOnPort();
     void answerWhileOpen();
     void answersDuringTheHandlerAreIgnored();
+    void preparedForTheNextDevice_data();
+    void preparedForTheNextDevice();
+    void portOfTheDeviceShown();
 
 private:
     bool connectRig(LinkRig& rig, const QString& orderNo = QStringLiteral("QMPL10"))
@@ -77,17 +106,13 @@ void TestMainWindowSlave::emptyPort()
     QTest::qWait(100);
     QCOMPARE(closer.seen.size(), 1);
     QCOMPARE(rig.sim->violationCount(), 0);
-
-    // The dialog reports into the main window's status bar.
-    dialog.setStatusText(QStringLiteral("Write successed!"));
-    QCOMPARE(rig.window->statusText(2), QStringLiteral("Write successed!"));
 }
 
 void TestMainWindowSlave::deviceOnPort_data()
 {
     QTest::addColumn<QString>("device"); // "maker", "foreign" or "state 5"
     QTest::addColumn<QString>("title");
-    QTest::addColumn<int>("page"); // -1: as the dialog was
+    QTest::addColumn<int>("page");
     QTest::addColumn<bool>("visualPage");
     QTest::addColumn<bool>("frame");
     QTest::addColumn<QString>("productId"); // shown in the identity page
@@ -96,8 +121,9 @@ void TestMainWindowSlave::deviceOnPort_data()
                            << "Module(QS0410)" << 1 << true << true << "QS0410";
     QTest::newRow("foreign") << "foreign"
                              << "Module(QS0410)" << 0 << false << false << "QS0410";
+    // No identity to show: the dialog names the port it is for.
     QTest::newRow("other state") << "state 5"
-                                 << "" << -1 << false << false << "";
+                                 << "Port 3" << 0 << false << false << "";
 }
 
 void TestMainWindowSlave::deviceOnPort()
@@ -122,28 +148,31 @@ void TestMainWindowSlave::deviceOnPort()
     });
     TfrmIOLinkSlave dialog;
     rig.window->setDeviceDialog(&dialog);
-    const QString titleBefore = dialog.windowTitle();
+    rig.window->setStatusText(2, QStringLiteral("before"));
     ModalCloser closer;
     DialogView view;
     closer.onOpen = [&](QWidget* modal) {
         if (modal != &dialog)
             return;
-        view = {dialog.windowTitle(), dialog.cxPageControl1->currentIndex(),
-                dialog.isVisualPageVisible(), dialog.frame1 != nullptr,
-                dialog.edtProductID->text()};
+        // The channel setup read of the maker's modules reports in the dialog.
+        if (frame)
+            (void)QTest::qWaitFor([&] { return dialogStatus(dialog) == "read successed!"; },
+                                  kTimeoutMs);
+        view = viewOf(dialog, *rig.window);
     };
 
     rig.window->portControls[3].btnSlavePort->click();
     QCOMPARE(dialog.nPort, 3);
     QTRY_COMPARE_WITH_TIMEOUT(closer.seen.size(), 1, kTimeoutMs);
     QCOMPARE(closer.seen[0].className, QStringLiteral("TfrmIOLinkSlave"));
-    QCOMPARE(view.title, title.isEmpty() ? titleBefore : title);
-    if (page >= 0) {
-        QCOMPARE(view.page, page);
-        QCOMPARE(view.visualPage, visualPage);
-    }
+    QCOMPARE(view.title, title);
+    QCOMPARE(view.page, page);
+    QCOMPARE(view.visualPage, visualPage);
     QCOMPARE(view.frame, frame);
     QCOMPARE(view.productId, productId);
+    QCOMPARE(view.status, frame ? QStringLiteral("read successed!") : QString());
+    // The main window's status bar lies behind the modal dialog.
+    QCOMPARE(view.mainStatus, QStringLiteral("before"));
     QCOMPARE(rig.requests(kFuncDeviceIdentity, 3), 1);
     // The maker's modules have their channel configuration read at once.
     QCOMPARE(rig.requests(kFuncIsdu, 3) > 0, frame);
@@ -191,6 +220,116 @@ void TestMainWindowSlave::answersDuringTheHandlerAreIgnored()
     QTRY_COMPARE_WITH_TIMEOUT(closer.seen.size(), 1, kTimeoutMs);
     QTest::qWait(200);
     QCOMPARE(closer.seen.size(), 1);
+}
+
+void TestMainWindowSlave::preparedForTheNextDevice_data()
+{
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("device"); // "maker", "foreign" or "state 5"
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("width");
+
+    QTest::newRow("foreign device") << 4 << "foreign"
+                                    << "Sensor(PS-100)" << 516;
+    QTest::newRow("other state") << 5 << "state 5"
+                                 << "Port 5" << 516;
+    QTest::newRow("another module") << 3 << "maker"
+                                    << "Module(QS1712)" << 656;
+}
+
+void TestMainWindowSlave::preparedForTheNextDevice()
+{
+    QFETCH(int, port);
+    QFETCH(QString, device);
+    LinkRig rig;
+    QVERIFY(connectRig(rig));
+    rig.sim->withEngine([&](SimEngine& e) {
+        SimDevice d =
+            device == "foreign" ? SimDevice::foreign(0x0001, "Sensor") : SimDevice::maker("QS1712");
+        d.setIdentityText(SimDevice::ProductName, device == "foreign" ? "Sensor" : "Module");
+        d.setIdentityText(SimDevice::ProductId, device == "foreign" ? "PS-100" : "QS1712");
+        if (device == "state 5")
+            d.setState(5);
+        e.setDevice(port, d);
+    });
+    TfrmIOLinkSlave dialog;
+    rig.window->setDeviceDialog(&dialog);
+    ModalCloser closer;
+    QList<DialogView> views;
+    closer.onOpen = [&](QWidget* modal) {
+        if (modal != &dialog)
+            return;
+        views.append(viewOf(dialog, *rig.window));
+        if (views.size() > 1)
+            return;
+        // Typed for the first device (the QS1310 with QS0410 on port 2), never sent.
+        (void)QTest::qWaitFor([&] { return dialogStatus(dialog) == "read successed!"; },
+                              kTimeoutMs);
+        QTest::keyClicks(dialog.cxmskdtIndex, QStringLiteral("0x40"));
+        QTest::keyClicks(dialog.cxmskdtSubIndex, QStringLiteral("0"));
+        QTest::keyClicks(dialog.edtData, QStringLiteral("FFFF"));
+    };
+
+    rig.window->portControls[2].btnSlavePort->click();
+    QTRY_COMPARE_WITH_TIMEOUT(views.size(), 1, kTimeoutMs);
+    QCOMPARE(views[0].width, 1012);
+    rig.window->portControls[std::size_t(port)].btnSlavePort->click();
+    QTRY_COMPARE_WITH_TIMEOUT(views.size(), 2, kTimeoutMs);
+
+    const DialogView& next = views[1];
+    QCOMPARE(next.port, port);
+    QCOMPARE(next.manual, QStringList(3, QString()));
+    QTEST(next.title, "title");
+    QTEST(next.width, "width");
+    if (device != "maker") {
+        QCOMPARE(next.status, QString());
+        QCOMPARE(next.page, 0);
+        QVERIFY(!next.visualPage);
+    }
+    QCOMPARE(rig.sim->violationCount(), 0);
+}
+
+void TestMainWindowSlave::portOfTheDeviceShown()
+{
+    LinkRig rig;
+    QVERIFY(connectRig(rig));
+    // Both identity requests leave before the first answer comes back.
+    SimFaults slow;
+    slow.replyDelayMs = 100;
+    rig.sim->setFaults(slow);
+    const QMap<QString, int> portOf = {{"QS1310", 1}, {"QS1310 with QS0410", 2}};
+    TfrmIOLinkSlave dialog;
+    rig.window->setDeviceDialog(&dialog);
+    ModalCloser closer;
+    DialogView view;
+    closer.onOpen = [&](QWidget* modal) {
+        if (modal != &dialog)
+            return;
+        (void)QTest::qWaitFor([&] { return dialogStatus(dialog) == "read successed!"; },
+                              kTimeoutMs);
+        // A manual read of the vendor name.
+        QTest::keyClicks(dialog.cxmskdtIndex, QStringLiteral("16"));
+        QTest::keyClicks(dialog.cxmskdtSubIndex, QStringLiteral("0"));
+        QTest::mouseClick(dialog.btnManualRead, Qt::LeftButton);
+        (void)QTest::qWaitFor([&] { return !dialog.edtData->text().isEmpty(); }, kTimeoutMs);
+        view = viewOf(dialog, *rig.window);
+    };
+
+    rig.window->portControls[1].btnSlavePort->click();
+    rig.window->portControls[2].btnSlavePort->click();
+    QTRY_COMPARE_WITH_TIMEOUT(closer.seen.size(), 1, kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.messages(kMsgReadSlaveStationInfo), 2, kTimeoutMs);
+    QVERIFY(portOf.contains(view.productId));
+    const int shown = portOf.value(view.productId);
+    QCOMPARE(view.port, shown);
+    QCOMPARE(view.title.endsWith(QLatin1Char('(') + view.productId + QLatin1Char(')')), true);
+    QVERIFY(!view.manual.at(2).isEmpty());
+    // The channel setup read and the manual read both went to the device shown.
+    QVERIFY(rig.requests(kFuncIsdu, shown) >= 3);
+    QCOMPARE(rig.requests(kFuncIsdu, 3 - shown), 0);
+    QTest::qWait(100);
+    QCOMPARE(closer.seen.size(), 1);
+    QCOMPARE(rig.sim->violationCount(), 0);
 }
 
 QTEST_MAIN(TestMainWindowSlave)

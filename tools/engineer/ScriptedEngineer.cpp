@@ -61,6 +61,7 @@ void ScriptedEngineer::buildSteps()
     TfrmIOLinkSlave* d = m_device;
     NoticeCounter* n = m_notices;
     auto status = [m] { return m->statusText(2); };
+    auto deviceStatus = [d] { return d->statusText(); };
     auto functions0 = [m] { return m->portControls[0].cbbFunctions4; };
     auto pinBox = [d] {
         return d->frame1 ? d->frame1->findChild<QComboBox*>(QStringLiteral("cbb0")) : nullptr;
@@ -128,12 +129,8 @@ void ScriptedEngineer::buildSteps()
          },
          [d] { return d->isVisible() && d->edtProductID->text() == QLatin1String("QS0410"); },
          2000},
-        {QStringLiteral("pin configuration read"),
-         [m, d] {
-             m->setStatusText(2, QString());
-             d->btnRead->click();
-         },
-         [status] { return status() == kRead; }, 2000},
+        {QStringLiteral("pin configuration read"), [d] { d->btnRead->click(); },
+         [deviceStatus] { return deviceStatus() == kRead; }, 2000},
         {QStringLiteral("manual ISDU read"),
          [d] {
              d->cxmskdtIndex->setText(QStringLiteral("0x10"));
@@ -151,7 +148,7 @@ void ScriptedEngineer::buildSteps()
              d->edtData->setText(m_written);
              d->btnManualWrite->click();
          },
-         [status] { return status() == kWritten; }, 12000},
+         [deviceStatus] { return deviceStatus() == kWritten; }, 12000},
         {QStringLiteral("manual ISDU read back"),
          [d] {
              d->cxmskdtIndex->setText(QStringLiteral("80"));
@@ -161,25 +158,24 @@ void ScriptedEngineer::buildSteps()
          },
          [this, d] { return d->edtData->text() == m_written; }, 2000},
         {QStringLiteral("pin configuration write"),
-         [this, m, d, pinBox] {
+         [this, d, pinBox] {
              QComboBox* box = pinBox();
              if (box == nullptr)
                  return;
              m_wanted = box->currentIndex() == 1 ? 0 : 1;
              box->setCurrentIndex(m_wanted);
-             m->setStatusText(2, QString());
              d->btnWrite->click();
          },
-         [status, pinBox] { return pinBox() != nullptr && status() == kWritten; }, 2000},
+         [deviceStatus, pinBox] { return pinBox() != nullptr && deviceStatus() == kWritten; },
+         2000},
         {QStringLiteral("pin configuration read back"),
-         [m, d, pinBox] {
+         [d, pinBox] {
              if (QComboBox* box = pinBox())
                  box->setCurrentIndex(-1);
-             m->setStatusText(2, QString());
              d->btnRead->click();
          },
-         [this, status, pinBox] {
-             return status() == kRead && pinBox() != nullptr &&
+         [this, deviceStatus, pinBox] {
+             return deviceStatus() == kRead && pinBox() != nullptr &&
                     pinBox()->currentIndex() == m_wanted;
          },
          2000},

@@ -159,7 +159,6 @@ bool ScreenshotSession::shootDeviceDialog(int port, const QString& fileName)
         return false;
     }
     // The dialog runs its own modal loop; it is taken once its channel read has been shown.
-    main->setStatusText(2, QString());
     bool taken = false;
     bool saved = false;
     QTimer take;
@@ -171,7 +170,7 @@ bool ScreenshotSession::shootDeviceDialog(int port, const QString& fileName)
     QTimer ready;
     ready.setInterval(10);
     connect(&ready, &QTimer::timeout, dialog, [&] {
-        if (taken || !dialog->isVisible() || main->statusText(2) != kReadDone)
+        if (taken || !dialog->isVisible() || dialog->statusText() != kReadDone)
             return;
         taken = true;
         take.start(0);

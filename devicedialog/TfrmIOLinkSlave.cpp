@@ -3,6 +3,7 @@
 #include "devicedialog/IsduText.h"
 #include "devicedialog/PinConfiguration.h"
 #include "devicedialog/TFrameSlave.h"
+#include "deviceparameters/ParametersPage.h"
 #include "link/uProtocoProcessing.h"
 
 #include <QComboBox>
@@ -28,6 +29,8 @@ constexpr int kDesignPageHeight = 561;
 // The page control's width while no device is shown, and the dialog's margin around it.
 constexpr int kEmptyPageWidth = 510;
 constexpr int kPageMargin = 6;
+// The parameter table needs more room than a foreign device's identity page.
+constexpr int kParametersPageWidth = 760;
 constexpr int kStatusGap = 2;
 constexpr int kStatusHeight = 20;
 
@@ -79,10 +82,16 @@ TfrmIOLinkSlave::TfrmIOLinkSlave(QWidget* parent) : QDialog(parent)
     cxPageControl1->addTab(cxTabSheet2, QStringLiteral("Visual  settings"));
     buildInformationPage();
     buildVisualPage();
+    cxTabSheet3 = new ParametersPage;
+    cxTabSheet3->setObjectName(QStringLiteral("cxTabSheet3"));
+    cxPageControl1->addTab(cxTabSheet3, QStringLiteral("Parameters"));
+    cxTabSheet3->setFrameSender(
+        [](const quint8* frame, quint32 len) { SendMsg(frame, len, UsedUDP.load()); });
     statDialog = new QStatusBar(this);
     statDialog->setObjectName(QStringLiteral("statDialog"));
     statDialog->setSizeGripEnabled(false);
     sizeAroundPage(999);
+    connect(cxPageControl1, &QTabWidget::currentChanged, this, [this] { fitPageToTab(); });
 
     Timer1 = new RetryTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -234,6 +243,17 @@ void TfrmIOLinkSlave::prepareForPort(qint32 port)
 
 void TfrmIOLinkSlave::sizeAroundPage(int dialogWidth)
 {
+    m_devicePageWidth = cxPageControl1->width();
+    m_deviceDialogWidth = dialogWidth;
+    fitPageToTab();
+}
+
+void TfrmIOLinkSlave::fitPageToTab()
+{
+    const bool parameters = cxPageControl1->currentWidget() == cxTabSheet3;
+    const int extra = parameters ? std::max(0, kParametersPageWidth - m_devicePageWidth) : 0;
+    cxPageControl1->resize(m_devicePageWidth + extra, cxPageControl1->height());
+    const int dialogWidth = m_deviceDialogWidth + extra;
     const int statusTop = cxPageControl1->geometry().bottom() + 1 + kStatusGap;
     setFixedSize(dialogWidth, statusTop + kStatusHeight);
     statDialog->setGeometry(0, statusTop, dialogWidth, kStatusHeight);
@@ -401,6 +421,9 @@ void TfrmIOLinkSlave::doReadSingle(quintptr wParam, qintptr lParam)
     // A newer reply has replaced this one's data; its own event follows.
     if (storedIndex != wParam || storedSubIndex != quintptr(lParam))
         return;
+    if (cxTabSheet3->onIsduRead(storedIndex, storedSubIndex,
+                                QByteArray(reinterpret_cast<const char*>(data), len)))
+        return;
 
     if (bManual) {
         cxmskdtIndex->setText(QString::number(storedIndex));
@@ -427,6 +450,8 @@ void TfrmIOLinkSlave::doReadSingle(quintptr wParam, qintptr lParam)
 void TfrmIOLinkSlave::doWriteMessage()
 {
     Timer1->stop();
+    if (cxTabSheet3->onIsduWriteAck())
+        return;
     if (!bManual && NextLen > 0) {
         SendMsg(NextSend, quint32(NextLen), UsedUDP.load());
         NextLen = 0;

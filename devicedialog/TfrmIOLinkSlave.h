@@ -8,6 +8,7 @@
 
 #include <array>
 
+class ParametersPage;
 class PinConfiguration;
 class QComboBox;
 class QGroupBox;
@@ -41,8 +42,9 @@ public:
     QLineEdit* edtAppSpecific = nullptr;
 
     QTabWidget* cxPageControl1 = nullptr;
-    QWidget* cxTabSheet1 = nullptr; // "Information"
-    QWidget* cxTabSheet2 = nullptr; // "Visual  settings"
+    QWidget* cxTabSheet1 = nullptr;        // "Information"
+    QWidget* cxTabSheet2 = nullptr;        // "Visual  settings"
+    ParametersPage* cxTabSheet3 = nullptr; // "Parameters"
     QWidget* Panel1 = nullptr;
     QWidget* Panel2 = nullptr;
 
@@ -148,9 +150,14 @@ private:
     void layoutFrames();
     // Puts the status line under the page control and sizes the dialog around both.
     void sizeAroundPage(int dialogWidth);
+    // Widens the page while "Parameters" is shown; the device's own width otherwise.
+    void fitPageToTab();
 
     // frame1 holds the model of position 2 (position 1 has none).
     bool m_secondShownFirst = false;
+    // The page and dialog widths of the device shown, before widening for "Parameters".
+    int m_devicePageWidth = 0;
+    int m_deviceDialogWidth = 0;
     // Rebuilding a frame for every device would leave new palette-cache entries for its boxes
     // behind each time; one frame per design and panel serves every opening.
     std::array<std::array<TFrameSlave*, kFrameKindCount>, 2> m_frames = {};

@@ -3,6 +3,7 @@
 #include "mainwindow/TfrmMain.h"
 
 #include "devicedialog/TfrmIOLinkSlave.h"
+#include "deviceparameters/ParametersPage.h"
 #include "link/uProtocoProcessing.h"
 
 #include <QCoreApplication>
@@ -134,6 +135,7 @@ void TfrmMain::doReadSlaveStationInfo(quintptr wParam, qintptr lParam)
         TSlaveStationInfo info;
         CopySlaveStationInfo(port, &info);
         showIdentity(d, info);
+        d->cxTabSheet3->showDevice(quint8(port));
         d->strVendorID = info.VendorID;
         d->setWindowTitle(info.ProductName + QLatin1Char('(') + info.ProductID + QLatin1Char(')'));
         if (info.VendorID == kMakerVendorID) {

@@ -4,6 +4,8 @@
 #include "LinkRig.h"
 
 #include "devicedialog/TfrmIOLinkSlave.h"
+#include "deviceparameters/ParameterModel.h"
+#include "deviceparameters/ParametersPage.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -75,6 +77,7 @@ private Q_SLOTS:
     void preparedForTheNextDevice_data();
     void preparedForTheNextDevice();
     void portOfTheDeviceShown();
+    void parametersPage();
 
 private:
     bool connectRig(LinkRig& rig, const QString& orderNo = QStringLiteral("QMPL10"))
@@ -329,6 +332,52 @@ void TestMainWindowSlave::portOfTheDeviceShown()
     QCOMPARE(rig.requests(kFuncIsdu, 3 - shown), 0);
     QTest::qWait(100);
     QCOMPARE(closer.seen.size(), 1);
+    QCOMPARE(rig.sim->violationCount(), 0);
+}
+
+// The "Parameters" page reads the standard objects of the device shown, on the port of that
+// device, and has room for its table only while it is the page shown.
+void TestMainWindowSlave::parametersPage()
+{
+    LinkRig rig;
+    QVERIFY(connectRig(rig));
+    rig.sim->withEngine([&](SimEngine& e) {
+        SimDevice d = SimDevice::foreign(0x0001, "Sensor");
+        d.setIdentityText(SimDevice::VendorName, "Example Sensors");
+        e.setDevice(5, d);
+    });
+    TfrmIOLinkSlave dialog;
+    rig.window->setDeviceDialog(&dialog);
+    ModalCloser closer;
+    int identityWidth = 0;
+    int parametersWidth = 0;
+    int widthBack = 0;
+    QString vendorName;
+    closer.onOpen = [&](QWidget* modal) {
+        if (modal != &dialog)
+            return;
+        identityWidth = dialog.width();
+        dialog.cxPageControl1->setCurrentWidget(dialog.cxTabSheet3);
+        parametersWidth = dialog.width();
+        const ParameterModel* model = dialog.cxTabSheet3->model();
+        const int row = model->rowOf(0x10);
+        (void)QTest::qWaitFor(
+            [&] { return model->entry(row).state == ParameterEntry::State::Read; }, kTimeoutMs);
+        vendorName = model->entry(row).valueText;
+        dialog.cxPageControl1->setCurrentIndex(0);
+        widthBack = dialog.width();
+    };
+
+    rig.window->portControls[5].btnSlavePort->click();
+    QTRY_COMPARE_WITH_TIMEOUT(closer.seen.size(), 1, kTimeoutMs);
+    QCOMPARE(vendorName, QStringLiteral("Example Sensors"));
+    QVERIFY(parametersWidth > identityWidth);
+    QCOMPARE(widthBack, identityWidth);
+    QVERIFY(rig.requests(kFuncIsdu, 5) > 0);
+    for (int other = 0; other < 8; ++other) {
+        if (other != 5)
+            QCOMPARE(rig.requests(kFuncIsdu, other), 0);
+    }
     QCOMPARE(rig.sim->violationCount(), 0);
 }
 

@@ -269,9 +269,12 @@ void DataReceived(const quint8* buf, std::size_t len)
         break;
     }
     case Kind::Identity: {
+        IdentityRecord record;
+        // Not an answer yet: the request is resent.
+        if (!DecodeIdentity(buf, len, &record))
+            return;
         // Without the identity list there is nowhere to keep the answer.
-        if (hasIdentityEntry(buf[4])) {
-            const IdentityRecord record = DecodeIdentity(buf, len);
+        if (hasIdentityEntry(record.port)) {
             storeIdentity(record);
             curMasterTimer.requestStop();
             curMasterHandle.post(kMsgReadSlaveStationInfo, record.state, record.port);

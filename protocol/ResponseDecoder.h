@@ -80,8 +80,10 @@ DecodedResponse DecodeResponse(const quint8* frame, std::size_t len);
 // ISDU read result; false when the frame does not hold all the bytes its length byte promises.
 bool DecodeIsduRead(const quint8* frame, std::size_t len, IsduReadResult* out);
 
-// Device identity; texts are read up to the first zero byte or the field's width.
-IdentityRecord DecodeIdentity(const quint8* frame, std::size_t len);
+// Device identity, taken from the data field only; false when the field ends before the state,
+// or, for state 1 or 2, before the vendor ID. Texts are read up to the first zero byte, the
+// field's width or the end of the data field, and decoded by DecodeDeviceText.
+bool DecodeIdentity(const quint8* frame, std::size_t len, IdentityRecord* out);
 
 // Zero-terminated text of a data field, one character per byte.
 QString DecodeFrameText(const quint8* frame, std::size_t len);

@@ -42,6 +42,8 @@ private Q_SLOTS:
     void storesAndNotifies();
     void badInputLeavesStateAlone();
     void identityNeedsTheList();
+    void identityAnswers_data();
+    void identityAnswers();
     void registrationAckEndsTcp();
     void stopTakesEffectBeforeTheNotification();
     void staleStopDoesNotCancelANewRequest();
@@ -201,6 +203,51 @@ void TestLinkDecoder::identityNeedsTheList()
     QCOMPARE(info.state, 0);
     QCOMPARE(info.ProductID, QStringLiteral("QS0410"));
     QCOMPARE(info.VendorID, QStringLiteral("0B7D"));
+}
+
+void TestLinkDecoder::identityAnswers_data()
+{
+    QTest::addColumn<QByteArray>("response");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<QString>("vendorId");
+    QTest::addColumn<QString>("vendorName");
+
+    // The checksum of a frame without data lies where the state would be.
+    QTest::newRow("no data field, checksum 01") << testFrame(1, 4, 0xAB, {}, 0x01) << false << ""
+                                                << "";
+    QTest::newRow("state 1, data ends before the vendor ID")
+        << frame(1, 4, 0xAB, QByteArray::fromHex("01 0000000000000000")) << false << ""
+        << "";
+    QTest::newRow("state 1, data ends after the vendor ID")
+        << frame(1, 4, 0xAB, QByteArray::fromHex("01 00000000000000 0B7D")) << true << "0B7D"
+        << "";
+    QByteArray utf8 = identity(4, 1, "QS0410").mid(6, 513);
+    utf8.replace(23 - 6, 8, QByteArray("M\xC3\xBCller\0", 8));
+    QTest::newRow("utf-8 name") << frame(1, 4, 0xAB, utf8) << true << "0B7D"
+                                << "M\u00fcller";
+    QByteArray ansi = identity(4, 1, "QS0410").mid(6, 513);
+    ansi.replace(23 - 6, 8, QByteArray("M\xFCller \x80", 8));
+    QTest::newRow("windows-1252 name") << frame(1, 4, 0xAB, ansi) << true << "0B7D"
+                                       << "M\u00fcller \u20ac";
+}
+
+void TestLinkDecoder::identityAnswers()
+{
+    QFETCH(QByteArray, response);
+    QFETCH(bool, taken);
+    QFETCH(QString, vendorId);
+    QFETCH(QString, vendorName);
+    CreateSlaveStationInfoList();
+    feed(response);
+    QCoreApplication::processEvents();
+    QCOMPARE(master->count(kMsgReadSlaveStationInfo), taken ? 1 : 0);
+    // An answer not taken leaves the request to its resends.
+    QCOMPARE(masterTimer->isActive(), !taken);
+    TSlaveStationInfo info;
+    QVERIFY(CopySlaveStationInfo(4, &info));
+    QCOMPARE(info.state, taken ? 1 : 0);
+    QCOMPARE(info.VendorID, vendorId);
+    QCOMPARE(info.VendorName, vendorName);
 }
 
 void TestLinkDecoder::registrationAckEndsTcp()

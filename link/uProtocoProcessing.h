@@ -19,6 +19,9 @@ class StreamReassembler;
 // Frame traces (hex of every frame with its transport); off unless enabled, for example with
 // QT_LOGGING_RULES="vyrk.link.frames.debug=true".
 Q_DECLARE_LOGGING_CATEGORY(lcFrames)
+// Input the link drops, each with its reason and peer; off unless enabled, for example with
+// QT_LOGGING_RULES="vyrk.link.drops.info=true". The user is not told of these.
+Q_DECLARE_LOGGING_CATEGORY(lcDrops)
 
 // Ports of the link. Tests inject free ones; the defaults are what a master speaks.
 struct LinkPorts
@@ -47,6 +50,15 @@ enum class LinkTransport
 };
 extern std::atomic<LinkTransport> linkTransport;
 
+// Where a frame came from, for the drop log; any member may be missing.
+struct LinkPeer
+{
+    const char* transport = "link";
+    const QHostAddress* address = nullptr;
+    const QString* host = nullptr;
+    quint16 port = 0;
+};
+
 void InitSocketServer(const LinkPorts& ports = LinkPorts{});
 void UnInitSocketServer();
 
@@ -59,13 +71,14 @@ void SetLinkErrorReporter(std::function<void(const QString&)> reporter);
 void ReportLinkError(const QString& text);
 
 // Decodes one complete device frame: stores, stops the asking window's timer, posts.
-void DataReceived(const quint8* buf, std::size_t len);
+void DataReceived(const quint8* buf, std::size_t len, const LinkPeer& peer = LinkPeer{});
 
 // Callbacks of the endpoints. Stateless apart from the TCP reassembly buffer.
 class TMyEventHandler
 {
 public:
-    void IocpUdpServer1DataReceived(const QHostAddress& from, const quint8* buf, std::size_t len);
+    void IocpUdpServer1DataReceived(const QHostAddress& from, const quint8* buf, std::size_t len,
+                                    quint16 fromPort = 0);
     void IocpTcpClient1DataReceived(TcpConnection& Context, const quint8* buf, std::size_t len,
                                     int ErrorCode = 0);
     void IocpTcpClient1ContextConnected(TcpConnection& Context);

@@ -47,6 +47,13 @@ QString deviceTextField(const quint8* frame, std::size_t len, std::size_t offset
                  : QString();
 }
 
+bool fail(const char** failure, const char* why)
+{
+    if (failure != nullptr)
+        *failure = why;
+    return false;
+}
+
 QString hexByte(quint8 b)
 {
     static constexpr char digits[] = "0123456789ABCDEF";
@@ -56,27 +63,37 @@ QString hexByte(quint8 b)
 
 } // namespace
 
-ByteView AcceptDatagram(const quint8* buf, std::size_t len)
+ByteView AcceptDatagram(const quint8* buf, std::size_t len, const char** failure)
 {
-    if (buf == nullptr || len < kSlmpHeaderLen)
+    if (buf == nullptr || len < kSlmpHeaderLen) {
+        fail(failure, "envelope: shorter than its header");
         return {};
-    if (buf[0] != 0x50 || buf[1] != 0x00 || buf[2] != 0x00 || buf[3] != 0xFF)
+    }
+    if (buf[0] != 0x50 || buf[1] != 0x00 || buf[2] != 0x00 || buf[3] != 0xFF) {
+        fail(failure, "envelope: not 50 00 00 FF");
         return {};
+    }
     const std::size_t d = buf[7] | (std::size_t(buf[8]) << 8);
-    if (d < 6 || len != d + 9)
+    if (d < 6 || len != d + 9) {
+        fail(failure, "envelope: length does not match");
         return {};
+    }
     return {buf + kSlmpHeaderLen, d - 6};
 }
 
-bool CheckFrame(const quint8* buf, std::size_t len)
+bool CheckFrame(const quint8* buf, std::size_t len, const char** failure)
 {
-    if (buf == nullptr || len < 6 || len > kMaxFrameLen)
-        return false;
+    if (buf == nullptr || len < 6)
+        return fail(failure, "frame check: shorter than 6 bytes");
+    if (len > kMaxFrameLen)
+        return fail(failure, "frame check: oversized, longer than 4095 bytes");
     if (buf[0] != kFrameStart)
-        return false;
+        return fail(failure, "frame check: no start byte 68");
     if (len != lengthField(buf) + 5)
-        return false;
-    return buf[len - 1] == kFrameEnd;
+        return fail(failure, "frame check: length field does not match");
+    if (buf[len - 1] != kFrameEnd)
+        return fail(failure, "frame check: no end byte 16");
+    return true;
 }
 
 QString DecodeFrameText(const quint8* frame, std::size_t len)
@@ -140,6 +157,8 @@ DecodedResponse DecodeResponse(const quint8* frame, std::size_t len)
             if (address == 0x00 && l >= 3 && l - 3 <= kPortFunctionStoreLen) {
                 r.kind = Kind::PortFunctionBlock;
                 r.block = {frame + 6, l - 3};
+            } else if (address == 0x00) {
+                r.ignoredBecause = "oversized port-function block, larger than the 256-byte store";
             }
             break;
         case kFuncIsdu:

@@ -19,11 +19,13 @@ struct ByteView
     std::size_t size = 0;
 };
 
-// The device frame inside a datagram with a valid SLMP envelope, or an empty view.
-ByteView AcceptDatagram(const quint8* buf, std::size_t len);
+// The device frame inside a datagram with a valid SLMP envelope, or an empty view; failure,
+// when given, then names what is wrong.
+ByteView AcceptDatagram(const quint8* buf, std::size_t len, const char** failure = nullptr);
 
-// Start byte, length field, end byte and size limits of one device frame.
-bool CheckFrame(const quint8* buf, std::size_t len);
+// Start byte, length field, end byte and size limits of one device frame; failure, when
+// given, names the first test the frame fails.
+bool CheckFrame(const quint8* buf, std::size_t len, const char** failure = nullptr);
 
 struct IdentityRecord
 {
@@ -68,6 +70,8 @@ struct DecodedResponse
         IsduWriteAck,
     };
     Kind kind = Kind::Ignored;
+    // Why a frame of a known kind is ignored; null for kinds the tool does not use.
+    const char* ignoredBecause = nullptr;
     QString text;                     // OrderNo, HardwareVer, FirmwareVer, Mac
     std::array<quint8, 12> network{}; // Network
     ByteView block;                   // PortFunctionBlock: points into the decoded frame

@@ -1,5 +1,6 @@
 #include "link/TcpClient.h"
 #include "link/uProtocoProcessing.h"
+#include "tests/support/DropLog.h"
 #include "tests/support/EventRecorder.h"
 #include "tests/support/TestFrames.h"
 
@@ -44,6 +45,9 @@ private Q_SLOTS:
     void identityNeedsTheList();
     void identityAnswers_data();
     void identityAnswers();
+    void dropsAreLoggedWithTheirReason_data();
+    void dropsAreLoggedWithTheirReason();
+    void dropLogIsOffByDefault();
     void registrationAckEndsTcp();
     void stopTakesEffectBeforeTheNotification();
     void staleStopDoesNotCancelANewRequest();
@@ -248,6 +252,53 @@ void TestLinkDecoder::identityAnswers()
     QCOMPARE(info.state, taken ? 1 : 0);
     QCOMPARE(info.VendorID, vendorId);
     QCOMPARE(info.VendorName, vendorName);
+}
+
+void TestLinkDecoder::dropsAreLoggedWithTheirReason_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("reason");
+
+    QByteArray wrongEnd = frame(1, 1, 0, "QMPL10");
+    wrongEnd.back() = 0x17;
+    QTest::newRow("frame check: end byte") << wrongEnd << "frame check: no end byte 16";
+    QTest::newRow("frame check: too short")
+        << QByteArray::fromHex("68 00 00 16 16") << "frame check: shorter than 6 bytes";
+    QTest::newRow("frame check: oversized")
+        << frame(1, 1, 0, QByteArray(4088, 'x')) << "frame check: oversized";
+    QTest::newRow("unknown kind") << frame(2, 1, 0, "QMPL10")
+                                  << "unknown kind, control 02 function 00 address 01";
+    QTest::newRow("oversized block")
+        << frame(1, 0, 1, QByteArray(257, 'x')) << "oversized port-function block";
+    QTest::newRow("short isdu result") << frame(1, 2, 0xA1, QByteArray::fromHex("4000 00 02 01"))
+                                       << "ISDU result shorter than its length byte says";
+    QTest::newRow("short identity")
+        << testFrame(1, 4, 0xAB, {}, 0x01) << "identity answer too short";
+}
+
+void TestLinkDecoder::dropsAreLoggedWithTheirReason()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QString, reason);
+    CreateSlaveStationInfoList();
+    DropLog log;
+    const QString host = QStringLiteral("127.0.0.9");
+    const LinkPeer peer{"tcp", nullptr, &host, 12345};
+    DataReceived(reinterpret_cast<const quint8*>(input.constData()), std::size_t(input.size()),
+                 peer);
+    QCOMPARE(log.lines().size(), 1);
+    QVERIFY2(log.count({reason, QStringLiteral("tcp 127.0.0.9:12345"),
+                        QStringLiteral("%1 bytes").arg(input.size())}) == 1,
+             qPrintable(log.lines().join(u'\n')));
+    QCoreApplication::processEvents();
+    QCOMPARE(master->messages.size() + slave->messages.size(), 0);
+}
+
+void TestLinkDecoder::dropLogIsOffByDefault()
+{
+    QVERIFY(!lcDrops().isInfoEnabled());
+    QVERIFY(!lcDrops().isDebugEnabled());
+    QVERIFY(lcDrops().isWarningEnabled());
 }
 
 void TestLinkDecoder::registrationAckEndsTcp()

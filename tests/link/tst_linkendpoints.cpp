@@ -6,6 +6,7 @@
 #include "link/uProtocoProcessing.h"
 #include "protocol/uProtocol.h"
 #include "sim/SimHost.h"
+#include "tests/support/DropLog.h"
 #include "tests/support/EventRecorder.h"
 
 #include <QTcpServer>
@@ -18,6 +19,10 @@
 namespace {
 
 const QHostAddress kMaster(QStringLiteral("127.0.0.2"));
+// Another master on the segment, for a Connect to an earlier address.
+const QHostAddress kOtherMaster(QStringLiteral("127.0.0.3"));
+const QByteArray kOrderNoDatagram =
+    QByteArray::fromHex("50 00 00 FF FF 03 00 0E 00 00 00 01 04 01 00 68 03 00 01 01 00 02 16");
 
 // A port on which nothing listens: connections to it are refused at once.
 quint16 closedTcpPort()
@@ -232,9 +237,11 @@ void TestLinkEndpoints::garbageClosesAndReconnects()
     QTRY_VERIFY(peer.hasPendingConnections());
     QTcpSocket* first = peer.nextPendingConnection();
     QTRY_COMPARE(master->count(kMsgConnect), 1);
+    DropLog log;
     first->write(QByteArray("garbage") +
                  QByteArray::fromHex("68 09 00 01 01 00 51 4D 50 4C 31 30 34 16"));
     QTRY_COMPARE(first->state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(log.count({"stream out of step", "tcp 127.0.0.2:"}), 1);
     QTRY_VERIFY_WITH_TIMEOUT(peer.hasPendingConnections(), 3000);
     QTcpSocket* second = peer.nextPendingConnection();
     QTRY_COMPARE(master->count(kMsgConnect), 2);
@@ -250,19 +257,26 @@ void TestLinkEndpoints::foreignSourceIsDropped()
     InitSocketServer(LinkPorts{0, closedUdpPort(), closedTcpPort(), 1000});
     QVERIFY(IocpUdpSocket1->open(kMaster));
     QVERIFY(IocpUdpServer1->setActive());
-    const QByteArray datagram =
-        QByteArray::fromHex("50 00 00 FF FF 03 00 0E 00 00 00 01 04 01 00 68 03 00 01 01 00 02 16");
+    DropLog log;
 
     QUdpSocket stranger;
-    QVERIFY(stranger.bind(QHostAddress(QStringLiteral("127.0.0.3")), 0));
-    stranger.writeDatagram(datagram, QHostAddress::LocalHost, IocpUdpServer1->listenPort());
-    QTest::qWait(200);
-    QCOMPARE(master->messages.size(), 0);
+    QVERIFY(stranger.bind(kOtherMaster, 0));
+    stranger.writeDatagram(kOrderNoDatagram, QHostAddress::LocalHost, IocpUdpServer1->listenPort());
+    const QString from = QStringLiteral("udp 127.0.0.3:%1").arg(stranger.localPort());
+    QTRY_COMPARE(log.count({"foreign source", from, "23 bytes"}), 1);
 
     QUdpSocket fromMaster;
     QVERIFY(fromMaster.bind(kMaster, 0));
-    fromMaster.writeDatagram(datagram, QHostAddress::LocalHost, IocpUdpServer1->listenPort());
+    QByteArray wrongEnvelope = kOrderNoDatagram;
+    wrongEnvelope[3] = char(0xFE);
+    fromMaster.writeDatagram(wrongEnvelope, QHostAddress::LocalHost, IocpUdpServer1->listenPort());
+    QTRY_COMPARE(log.count({"envelope: not 50 00 00 FF", "udp 127.0.0.2:"}), 1);
+    QCOMPARE(master->messages.size(), 0);
+
+    fromMaster.writeDatagram(kOrderNoDatagram, QHostAddress::LocalHost,
+                             IocpUdpServer1->listenPort());
     QTRY_COMPARE(master->count(kMsgReadOrderNo), 1);
+    QCOMPARE(log.lines().size(), 2);
 }
 
 void TestLinkEndpoints::thirdTimeoutStopsTcpAttempts()

@@ -196,6 +196,11 @@ void TMyEventHandler::IocpUdpServer1DataReceived(const QHostAddress& from, const
         logDrop(peer, len, "foreign source, not the master's address");
         return;
     }
+    // A master that answered on TCP answers nothing over UDP.
+    if (linkTransport.load() == LinkTransport::Tcp) {
+        logDrop(peer, len, "the link is on TCP");
+        return;
+    }
     const char* failure = nullptr;
     const ByteView frame = AcceptDatagram(buf, len, &failure);
     if (frame.data == nullptr) {
@@ -210,6 +215,11 @@ void TMyEventHandler::IocpTcpClient1DataReceived(TcpConnection& Context, const q
                                                  std::size_t len, int /*ErrorCode*/)
 {
     const LinkPeer peer{"tcp", nullptr, &Context.host(), Context.port()};
+    if (linkTransport.load() == LinkTransport::Udp) {
+        logDrop(peer, len, "the link is on UDP");
+        Context.Close();
+        return;
+    }
     if (len > StreamReassembler::kMaxChunk) {
         logDrop(peer, len, "oversized chunk, 4096 bytes or more");
         return;
@@ -338,10 +348,9 @@ void DataReceived(const quint8* buf, std::size_t len, const LinkPeer& peer)
             logDrop(peer, len, "registration acknowledged while the link is on TCP");
             break;
         }
-        if (IocpTcpClient1 != nullptr) {
-            IocpTcpClient1->setDisableAutoConnect(true);
-            IocpTcpClient1->Close();
-        }
+        // Also a client not started yet, or still trying, never connects now.
+        if (IocpTcpClient1 != nullptr)
+            IocpTcpClient1->Stop();
         curMasterHandle.post(kMsgConnect, 1, 1);
         break;
     case Kind::PortFunctionWriteAck:

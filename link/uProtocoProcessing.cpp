@@ -164,26 +164,43 @@ void UnInitSocketServer()
     curRemoteContext.reset();
 }
 
-bool SendMsg(const quint8* buf, quint32 len, bool isUsedUDP)
+bool SendMsg(const quint8* buf, quint32 len, bool isUsedUDP, SendFailure* failure)
 {
+    const auto failed = [failure](SendFailure why) {
+        if (failure != nullptr)
+            *failure = why;
+        return false;
+    };
+    if (failure != nullptr)
+        *failure = SendFailure::None;
     if (isUsedUDP) {
         std::array<quint8, 4097> datagram{};
-        if (len + kSlmpHeaderLen > datagram.size() || IocpUdpSocket1 == nullptr)
-            return false;
+        if (IocpUdpSocket1 == nullptr)
+            return failed(SendFailure::NoConnection);
+        if (len + kSlmpHeaderLen > datagram.size()) {
+            ReportLinkError(QStringLiteral("A frame of %1 bytes does not fit a datagram").arg(len));
+            return failed(SendFailure::Reported);
+        }
         const int n = MakeCCLinkUDPFrame(buf, len, datagram.data());
         qCDebug(lcFrames) << "udp >" << hexOf(buf, len);
         QString error;
         if (!IocpUdpSocket1->SendBuffer(datagram.data(), std::size_t(n), &error)) {
             ReportLinkError(error);
-            return false;
+            return failed(SendFailure::Reported);
         }
         return true;
     }
-    if (curRemoteContext) {
+    if (curRemoteContext && curRemoteContext->Send(buf, len)) {
         qCDebug(lcFrames) << "tcp >" << hexOf(buf, len);
-        curRemoteContext->Send(buf, len);
+        return true;
     }
-    return true;
+    qCDebug(lcFrames) << "tcp > not sent, no connection:" << hexOf(buf, len);
+    return failed(SendFailure::NoConnection);
+}
+
+QString NotSentText()
+{
+    return QStringLiteral("Not sent: no connection to the master");
 }
 
 void TMyEventHandler::IocpUdpServer1DataReceived(const QHostAddress& from, const quint8* buf,

@@ -62,9 +62,18 @@ struct LinkPeer
 void InitSocketServer(const LinkPorts& ports = LinkPorts{});
 void UnInitSocketServer();
 
-// Sends one device frame over UDP (in the SLMP envelope) or TCP. A UDP error is reported to
-// the link error reporter and makes the result false; a TCP send that cannot go is dropped.
-bool SendMsg(const quint8* buf, quint32 len, bool isUsedUDP);
+enum class SendFailure
+{
+    None,
+    Reported,     // an error of the platform, already given to the link error reporter
+    NoConnection, // no TCP connection is up (before it is made, or while it is re-made)
+};
+
+// Sends one device frame over UDP (in the SLMP envelope) or TCP; false when nothing was sent,
+// with the reason in failure when given. The window that asked says so on NoConnection.
+bool SendMsg(const quint8* buf, quint32 len, bool isUsedUDP, SendFailure* failure = nullptr);
+// What a window shows for a request that found no connection.
+QString NotSentText();
 
 // How the GUI shows an error of the platform (the system's text). Unset: ignored.
 void SetLinkErrorReporter(std::function<void(const QString&)> reporter);

@@ -85,11 +85,6 @@ QPushButton* makeButton(const QString& name, const QString& text, const QRect& g
     return button;
 }
 
-void sendOnce(const quint8* buf, int len)
-{
-    SendMsg(buf, quint32(len), UsedUDP.load());
-}
-
 } // namespace
 
 TNetworkMacPage::TNetworkMacPage(std::function<void(int, const QString&)> setStatus,
@@ -172,6 +167,14 @@ void TNetworkMacPage::setStatus(int panel, const QString& text)
 {
     if (m_setStatus)
         m_setStatus(panel, text);
+}
+
+void TNetworkMacPage::sendOnce(const quint8* buf, int len)
+{
+    SendFailure failure = SendFailure::None;
+    if (!SendMsg(buf, quint32(len), UsedUDP.load(), &failure) &&
+        failure == SendFailure::NoConnection)
+        setStatus(kResultPanel, NotSentText());
 }
 
 void TNetworkMacPage::btnReadNetworkClick()

@@ -150,6 +150,8 @@ protected:
 private:
     // The UDP path of SendFrame: wraps into szUDP, arms Timer1, sends.
     void sendDatagram(const quint8* Msg, qint32 MsgLen);
+    // One request through SendMsg; a request that finds no connection says so in panel 2.
+    bool sendRequest(const quint8* Msg, qint32 MsgLen);
     void createStaticControls();
     void buildPortPages(PortLayout layout);
     void loadDevicePicture(const QString& name);

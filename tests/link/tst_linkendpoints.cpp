@@ -72,7 +72,7 @@ private Q_SLOTS:
     void onlyTheLatestAddressBecomesTheLink_data();
     void onlyTheLatestAddressBecomesTheLink();
     void thirdTimeoutStopsTcpAttempts();
-    void sendWithoutConnectionDoesNothing();
+    void sendWithoutConnectionSaysSo();
 
 private:
     std::unique_ptr<SimHost> startSim(bool udp, bool tcp, const SimFaults& faults = {});
@@ -415,16 +415,34 @@ void TestLinkEndpoints::thirdTimeoutStopsTcpAttempts()
     QVERIFY(!listener.hasPendingConnections());
 }
 
-void TestLinkEndpoints::sendWithoutConnectionDoesNothing()
+void TestLinkEndpoints::sendWithoutConnectionSaysSo()
 {
-    InitSocketServer(LinkPorts{0, closedUdpPort(), closedTcpPort(), 1000});
     quint8 buf[8];
     const int n = MakeReadOrderNoFrame(buf);
-    QVERIFY(SendMsg(buf, quint32(n), false));
+    SendFailure failure = SendFailure::None;
+
+    // A TCP link whose master went away: nothing is queued, and the caller learns it.
+    auto sim = startSim(false, true);
+    openLink(closedUdpPort(), sim->tcpPort());
+    QTRY_COMPARE(master->count(kMsgReadOrderNo), 1);
+    QVERIFY(SendMsg(buf, quint32(n), false, &failure));
+    QCOMPARE(failure, SendFailure::None);
+    sim->stop();
+    QTRY_VERIFY(!curRemoteContext->isConnected());
+    QVERIFY(!SendMsg(buf, quint32(n), false, &failure));
+    QCOMPARE(failure, SendFailure::NoConnection);
+    UnInitSocketServer();
+
+    // Before any Connect.
+    InitSocketServer(LinkPorts{0, closedUdpPort(), closedTcpPort(), 1000});
+    QVERIFY(!SendMsg(buf, quint32(n), false, &failure));
+    QCOMPARE(failure, SendFailure::NoConnection);
+    QCOMPARE(NotSentText(), QStringLiteral("Not sent: no connection to the master"));
     // Over UDP without an opened socket the send fails and is reported.
     QString reported;
     SetLinkErrorReporter([&](const QString& text) { reported = text; });
-    QVERIFY(!SendMsg(buf, quint32(n), true));
+    QVERIFY(!SendMsg(buf, quint32(n), true, &failure));
+    QCOMPARE(failure, SendFailure::Reported);
     QVERIFY(!reported.isEmpty());
     SetLinkErrorReporter({});
     UnInitSocketServer();

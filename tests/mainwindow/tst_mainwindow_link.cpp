@@ -2,6 +2,7 @@
 // port-function block in both directions.
 
 #include "LinkRig.h"
+#include "link/TcpConnection.h"
 
 #include <QComboBox>
 #if __has_include("mainwindow/TNetworkMacPage.h")
@@ -77,6 +78,8 @@ private Q_SLOTS:
     void readWriteRoundTrip();
     void vendorIdTypedInLowerCase();
     void longSerialNumber();
+    void notSentWithoutConnection_data();
+    void notSentWithoutConnection();
     void unknownOrderNumber();
 
 private:
@@ -357,6 +360,37 @@ void TestMainWindowLink::longSerialNumber()
     w.btnParameterRead->click();
     QTRY_COMPARE(rig.messages(kMsgReadPortFunction), 2);
     QCOMPARE(serial->text(), QStringLiteral("ABCDEFGHIJKLMNOP"));
+}
+
+void TestMainWindowLink::notSentWithoutConnection_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("block write") << "btnParameterWrite";
+    QTest::newRow("block read") << "btnParameterRead";
+    QTest::newRow("device identity") << "btnSlavePort2";
+}
+
+void TestMainWindowLink::notSentWithoutConnection()
+{
+    QFETCH(QString, button);
+    LinkRig rig;
+    QVERIFY(connectRig(rig, "QMPL10", Transport::Tcp));
+    TfrmMain& w = *rig.window;
+    w.portControls[1].cbbFunctions4->setCurrentIndex(2);
+    w.findChild<QComboBox*>("cbbValidationMode5")->setCurrentIndex(2);
+    auto* serial = w.findChild<QLineEdit*>("edtValidationSerialNumber5");
+    serial->setText(QStringLiteral("typed"));
+
+    // The master goes away: the connection is down and is being re-made.
+    rig.sim->stop();
+    QTRY_VERIFY(!curRemoteContext->isConnected());
+    w.setStatusText(2, QString());
+    ModalCloser boxes;
+    w.findChild<QPushButton*>(button)->click();
+    QCOMPARE(w.statusText(2), QStringLiteral("Not sent: no connection to the master"));
+    QVERIFY(boxes.seen.isEmpty());
+    QCOMPARE(w.portControls[1].cbbFunctions4->currentIndex(), 2);
+    QCOMPARE(serial->text(), QStringLiteral("typed"));
 }
 
 void TestMainWindowLink::unknownOrderNumber()

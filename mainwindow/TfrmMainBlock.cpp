@@ -6,8 +6,10 @@
 #include "link/uProtocoProcessing.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -171,8 +173,22 @@ void TfrmMain::btnParameterWriteClick()
                 entry.vendorId = edit->text();
             if (auto* edit = findChild<QLineEdit*>(portName("edtValidationDeviceID", n)))
                 entry.deviceId = edit->text();
-            if (auto* edit = findChild<QLineEdit*>(portName("edtValidationSerialNumber", n)))
+            if (auto* edit = findChild<QLineEdit*>(portName("edtValidationSerialNumber", n))) {
                 entry.serialNumber = edit->text();
+                // Never a substitute character in place of what was typed.
+                QByteArray bytes;
+                if (!PortFunctionBlock::serialBytes(entry.serialNumber, &bytes)) {
+                    QMessageBox::information(
+                        this, QGuiApplication::applicationDisplayName(),
+                        QStringLiteral("The serial number of port %1 cannot be written as "
+                                       "typed: a master keeps 16 bytes, one for each Western "
+                                       "European (Windows-1252) character and 2 to 4 for any "
+                                       "other character.")
+                            .arg(n));
+                    edit->setFocus();
+                    return;
+                }
+            }
         }
     }
     const QByteArray bytes = block.toBytes();

@@ -78,6 +78,8 @@ private Q_SLOTS:
     void readWriteRoundTrip();
     void vendorIdTypedInLowerCase();
     void longSerialNumber();
+    void serialNumberBytes_data();
+    void serialNumberBytes();
     void notSentWithoutConnection_data();
     void notSentWithoutConnection();
     void unknownOrderNumber();
@@ -360,6 +362,53 @@ void TestMainWindowLink::longSerialNumber()
     w.btnParameterRead->click();
     QTRY_COMPARE(rig.messages(kMsgReadPortFunction), 2);
     QCOMPARE(serial->text(), QStringLiteral("ABCDEFGHIJKLMNOP"));
+}
+
+void TestMainWindowLink::serialNumberBytes_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("sent"); // empty: refused
+    QTest::newRow("windows-1252") << QStringLiteral("M\u00fcller \u20ac")
+                                  << QByteArray("M\xFCller \x80");
+    QTest::newRow("greek as utf-8") << QStringLiteral("\u03a9-7") << QByteArray("\xCE\xA9-7");
+    QTest::newRow("18 utf-8 bytes refused")
+        << QStringLiteral("\u65e5\u672c\u8a9e\u306e\u756a\u53f7") << QByteArray();
+}
+
+void TestMainWindowLink::serialNumberBytes()
+{
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, sent);
+    LinkRig rig;
+    QVERIFY(connectRig(rig, "QMPL10"));
+    TfrmMain& w = *rig.window;
+    w.findChild<QComboBox*>("cbbValidationMode3")->setCurrentIndex(2);
+    auto* serial = w.findChild<QLineEdit*>("edtValidationSerialNumber3");
+    serial->setText(typed);
+    rig.sim->clearRequestLog();
+
+    ModalCloser boxes;
+    w.btnParameterWrite->click();
+    if (sent.isEmpty()) {
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen[0].className, QStringLiteral("QMessageBox"));
+        QVERIFY2(boxes.seen[0].text.contains(QStringLiteral("serial number of port 3")),
+                 qPrintable(boxes.seen[0].text));
+        QCOMPARE(serial->text(), typed);
+        QTest::qWait(200);
+        QCOMPARE(rig.requests(kFuncPortFunction), 0);
+        return;
+    }
+    QTRY_COMPARE(rig.messages(kMsgWrite), 1);
+    QVERIFY(boxes.seen.isEmpty());
+    const QByteArray frame = rig.lastRequest();
+    QCOMPARE(frame.mid(6 + 32 + 24 * 3 + 7, 16).toHex(' '),
+             sent.leftJustified(16, '\0').toHex(' '));
+
+    serial->clear();
+    w.btnParameterRead->click();
+    QTRY_COMPARE(rig.messages(kMsgReadPortFunction), 2);
+    QCOMPARE(serial->text(), typed);
 }
 
 void TestMainWindowLink::notSentWithoutConnection_data()

@@ -68,7 +68,6 @@ private:
     void FormCreate(const AdapterLister& adapters);
     void FormDestroy();
     void ConnectTo(const QHostAddress& master, const QString& masterHost);
-    void ShowPlatformError(const QString& text);
 
     QObject* m_masterWindow;
     RegistrationFrames m_frames;

@@ -4,6 +4,7 @@
 #include "devicedialog/PinConfiguration.h"
 #include "devicedialog/TFrameSlave.h"
 #include "link/uProtocoProcessing.h"
+#include "widgets/PlatformError.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -247,9 +248,8 @@ bool TfrmIOLinkSlave::readAddress(quint16* index, quint8* subIndex)
     QLineEdit* edits[2] = {cxmskdtIndex, cxmskdtSubIndex};
     for (int i = 0; i < 2; ++i) {
         if (!TextToInt(edits[i]->text(), &values[i])) {
-            QMessageBox::critical(
-                this, QStringLiteral("Error"),
-                QStringLiteral("'%1' is not a valid integer value").arg(edits[i]->text()));
+            ShowPlatformError(
+                this, QStringLiteral("'%1' is not a valid integer value").arg(edits[i]->text()));
             return false;
         }
     }

@@ -4,6 +4,7 @@
 #include "link/uProtocoProcessing.h"
 #include "mainwindow/TfrmPassword.h"
 #include "protocol/uProtocol.h"
+#include "widgets/PlatformError.h"
 
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -246,9 +247,8 @@ void TNetworkMacPage::btnWriteMACClick()
     std::array<quint8, 6> mac{};
     for (qsizetype i = 0; i < parts.size(); ++i) {
         if (!parseMacPart(parts.at(i), &mac[std::size_t(i)])) {
-            QMessageBox::critical(
-                this, QGuiApplication::applicationDisplayName(),
-                QStringLiteral("'%1' is not a valid hexadecimal value").arg(parts.at(i)));
+            ShowPlatformError(
+                this, QStringLiteral("'%1' is not a valid hexadecimal value").arg(parts.at(i)));
             return;
         }
     }

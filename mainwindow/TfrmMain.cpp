@@ -4,6 +4,7 @@
 #include "link/RetryTimer.h"
 #include "link/UdpSendSocket.h"
 #include "link/uProtocoProcessing.h"
+#include "widgets/PlatformError.h"
 
 #include <QCloseEvent>
 #include <QDialog>
@@ -237,11 +238,6 @@ QString TfrmMain::statusText(int panel) const
     if (panel >= 0 && panel < m_panels.size())
         return m_panels[panel]->text();
     return {};
-}
-
-void TfrmMain::ShowPlatformError(QWidget* parent, const QString& text)
-{
-    QMessageBox::critical(parent, QGuiApplication::applicationDisplayName(), text);
 }
 
 void TfrmMain::customEvent(QEvent* event)

@@ -49,9 +49,6 @@ public:
     // Resend interval of Timer1 (3000 ms; tests shorten it).
     RetryTimer* Timer1 = nullptr;
 
-    // Shows a platform error (the system's text) in the standard error box.
-    static void ShowPlatformError(QWidget* parent, const QString& text);
-
     // Window state.
     quint8 szMsg[kRequestBufferLen] = {};
     qint32 msgLen = 0;

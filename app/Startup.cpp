@@ -3,10 +3,10 @@
 #include "devicedialog/TfrmIOLinkSlave.h"
 #include "mainwindow/TfrmMain.h"
 #include "mainwindow/TfrmPassword.h"
+#include "widgets/PlatformError.h"
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QMessageBox>
 
 #include <future>
 
@@ -23,10 +23,8 @@ Startup::~Startup()
 
 void Startup::createWindows()
 {
-    SetLinkErrorReporter([](const QString& text) {
-        QMessageBox::critical(QApplication::activeWindow(),
-                              QGuiApplication::applicationDisplayName(), text);
-    });
+    SetLinkErrorReporter(
+        [](const QString& text) { ShowPlatformError(QApplication::activeWindow(), text); });
     // Between the connect dialog closing and the main window showing no window is visible;
     // that must not count as the last window closed.
     m_bQuitOnLastWindowClosed = QGuiApplication::quitOnLastWindowClosed();

@@ -4,6 +4,7 @@
 #include "catalogue/Catalogue.h"
 #include "link/RetryTimer.h"
 #include "link/uProtocoProcessing.h"
+#include "widgets/PlatformError.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -149,7 +150,7 @@ void TFrmSplash::btnConnectClick()
         if (lookup != m_nLookup)
             return;
         if (info.error() != QHostInfo::NoError) {
-            ShowPlatformError(info.errorString());
+            ShowPlatformError(this, info.errorString());
             return;
         }
         for (const QHostAddress& candidate : info.addresses()) {
@@ -158,7 +159,7 @@ void TFrmSplash::btnConnectClick()
                 return;
             }
         }
-        ShowPlatformError(QStringLiteral("No IPv4 address is known for %1").arg(host));
+        ShowPlatformError(this, QStringLiteral("No IPv4 address is known for %1").arg(host));
     });
 }
 
@@ -172,7 +173,7 @@ void TFrmSplash::ConnectTo(const QHostAddress& master, const QString& masterHost
     if (!OpenMasterLink(master, masterHost, curIP, &m_frames, &error)) {
         if (!wasActive)
             Timer1->stop();
-        ShowPlatformError(error);
+        ShowPlatformError(this, error);
         return;
     }
     WaitForAnswer(masterHost);
@@ -225,11 +226,6 @@ void TFrmSplash::SpeedButton1Click()
 void TFrmSplash::doConnectMessage(const LinkEvent& /*event*/)
 {
     // The link notifies the main window only.
-}
-
-void TFrmSplash::ShowPlatformError(const QString& text)
-{
-    QMessageBox::critical(this, QGuiApplication::applicationDisplayName(), text);
 }
 
 void TFrmSplash::customEvent(QEvent* event)

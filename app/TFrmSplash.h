@@ -75,7 +75,6 @@ private:
     void FormCreate(const AdapterLister& adapters);
     void FormDestroy();
     void ConnectTo(const QHostAddress& master, const QString& masterHost);
-    void ShowPlatformError(const QString& text);
     void WaitForAnswer(const QString& masterHost);
     void ShowNoAnswer();
     void MasterAnswered();

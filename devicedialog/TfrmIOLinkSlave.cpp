@@ -5,6 +5,7 @@
 #include "devicedialog/TFrameSlave.h"
 #include "deviceparameters/ParametersPage.h"
 #include "link/uProtocoProcessing.h"
+#include "widgets/PlatformError.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -274,6 +275,16 @@ void TfrmIOLinkSlave::showStatus(const QString& text)
     statDialog->showMessage(text);
 }
 
+bool TfrmIOLinkSlave::sendRequest(const quint8* buf, qint32 len)
+{
+    SendFailure failure = SendFailure::None;
+    if (SendMsg(buf, quint32(len), UsedUDP.load(), &failure))
+        return true;
+    if (failure == SendFailure::NoConnection)
+        showStatus(NotSentText());
+    return false;
+}
+
 void TfrmIOLinkSlave::inform(const QString& text)
 {
     QMessageBox::information(this, QStringLiteral("Information"), text, QMessageBox::Ok);
@@ -300,9 +311,8 @@ bool TfrmIOLinkSlave::readAddress(quint16* index, quint8* subIndex)
     QLineEdit* edits[2] = {cxmskdtIndex, cxmskdtSubIndex};
     for (int i = 0; i < 2; ++i) {
         if (!TextToInt(edits[i]->text(), &values[i])) {
-            QMessageBox::critical(
-                this, QStringLiteral("Error"),
-                QStringLiteral("'%1' is not a valid integer value").arg(edits[i]->text()));
+            ShowPlatformError(
+                this, QStringLiteral("'%1' is not a valid integer value").arg(edits[i]->text()));
             return false;
         }
     }
@@ -345,7 +355,7 @@ void TfrmIOLinkSlave::btnManualReadClick()
     if (!readAddress(&index, &subIndex))
         return;
     msgLen = MakeReadSingleFrame(szMsg, quint8(nPort), index, subIndex);
-    SendMsg(szMsg, quint32(msgLen), UsedUDP.load());
+    sendRequest(szMsg, msgLen);
 }
 
 void TfrmIOLinkSlave::btnManualWriteClick()
@@ -389,7 +399,7 @@ void TfrmIOLinkSlave::btnManualWriteClick()
     // Armed before the frame leaves, so that an acknowledgement arriving at once stops it.
     const bool wasActive = Timer1->isActive();
     Timer1->start();
-    if (!SendMsg(szMsg, quint32(msgLen), UsedUDP.load()) && !wasActive)
+    if (!sendRequest(szMsg, msgLen) && !wasActive)
         Timer1->stop();
 }
 
@@ -453,7 +463,7 @@ void TfrmIOLinkSlave::doWriteMessage()
     if (cxTabSheet3->onIsduWriteAck())
         return;
     if (!bManual && NextLen > 0) {
-        SendMsg(NextSend, quint32(NextLen), UsedUDP.load());
+        sendRequest(NextSend, NextLen);
         NextLen = 0;
         return;
     }
@@ -478,7 +488,7 @@ PinConfiguration TfrmIOLinkSlave::pinConfiguration() const
 void TfrmIOLinkSlave::sendPinRead(quint16 index)
 {
     msgLen = MakeReadSingleFrame(szMsg, quint8(nPort), index, 0);
-    SendMsg(szMsg, quint32(msgLen), UsedUDP.load());
+    sendRequest(szMsg, msgLen);
 }
 
 int TfrmIOLinkSlave::buildPinWrite(quint8* buf, quint16 index, quint32 field, int len) const
@@ -519,13 +529,14 @@ void TfrmIOLinkSlave::btnWriteClick()
                                pins.bits().outputLength());
         const int next = buildPinWrite(NextSend, PinConfiguration::kInputIndex, fields.inputs,
                                        pins.bits().inputLength());
-        SendMsg(szMsg, quint32(msgLen), UsedUDP.load());
-        NextLen = next;
+        // Without the first write the second must not follow a later acknowledgement.
+        if (sendRequest(szMsg, msgLen))
+            NextLen = next;
         return;
     }
     msgLen = buildPinWrite(szMsg, PinConfiguration::kInputIndex, fields.inputs,
                            pins.bits().inputLength());
-    SendMsg(szMsg, quint32(msgLen), UsedUDP.load());
+    sendRequest(szMsg, msgLen);
 }
 
 // Device models and frames

@@ -132,6 +132,8 @@ private:
     void buildInformationPage();
     void buildVisualPage();
     void showStatus(const QString& text);
+    // Sends one request; one that finds no connection says so in the status.
+    bool sendRequest(const quint8* buf, qint32 len);
     void inform(const QString& text);
     // The manual group's index and subindex fields hold text; a message box names an empty one.
     bool addressFieldsFilled();

@@ -15,8 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     IsduReadResult isdu;
     if (DecodeIsduRead(data, size, &isdu) && std::size_t(10 + isdu.len) > size)
         __builtin_trap();
-    const IdentityRecord identity = DecodeIdentity(data, size);
-    if (identity.SerialNumber.size() > 16 || identity.AppSpecific.size() > 32)
+    IdentityRecord identity;
+    if (DecodeIdentity(data, size, &identity) &&
+        (identity.SerialNumber.size() > 16 || identity.AppSpecific.size() > 32 ||
+         (identity.hasIdentity && size < 18)))
         __builtin_trap();
     (void)DecodeFrameText(data, size);
     return 0;

@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             __builtin_trap();
         (void)ChannelBits::valueOf(isdu.data.data(), isdu.len);
     }
-    if (r.kind == DecodedResponse::Kind::Identity) {
-        const IdentityRecord identity = DecodeIdentity(data, size);
+    IdentityRecord identity;
+    if (r.kind == DecodedResponse::Kind::Identity && DecodeIdentity(data, size, &identity)) {
         const DeviceModel* model1 = DeviceModelTable::findFirst(identity.ProductID);
         const DeviceModel* model2 = DeviceModelTable::findSecond(identity.ProductID);
         const ChannelBits bits(model1 ? model1->channels : 0, model2 ? model2->channels : 0,

@@ -15,6 +15,14 @@ bool OpenMasterLink(const QHostAddress& master, const QString& masterHost, const
             *error = QStringLiteral("The link is not initialised");
         return false;
     }
+    // Only the address of the latest Connect may become the link: an attempt to an earlier one
+    // ends here, and a TCP link it had made is no longer the link's choice.
+    if (curRemoteContext) {
+        IocpTcpClient1->Release(curRemoteContext);
+        curRemoteContext.reset();
+        LinkTransport tcp = LinkTransport::Tcp;
+        linkTransport.compare_exchange_strong(tcp, LinkTransport::Undecided);
+    }
     UsedUDP.store(true);
     if (!IocpUdpSocket1->open(master, error))
         return false;
@@ -35,7 +43,9 @@ bool OpenMasterLink(const QHostAddress& master, const QString& masterHost, const
     if (!IocpUdpSocket1->SendBuffer(frames->szUDP.data(), std::size_t(frames->udpLen), error))
         return false;
 
-    curRemoteContext = IocpTcpClient1->Connect(masterHost, curLinkPorts.tcpRemotePort, true);
+    // Once a master has acknowledged over UDP, TCP stays off for the run.
+    if (linkTransport.load() != LinkTransport::Udp)
+        curRemoteContext = IocpTcpClient1->Connect(masterHost, curLinkPorts.tcpRemotePort, true);
     return true;
 }
 

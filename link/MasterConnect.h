@@ -17,7 +17,8 @@ struct RegistrationFrames
 
 // Starts both transports towards a master (endpoints from InitSocketServer must exist):
 // points the UDP socket at `master`, activates the UDP server, sends the registration carrying
-// `localIP` and the server's port, and starts the TCP client towards `masterHost`.
+// `localIP` and the server's port, and starts the TCP client towards `masterHost` unless the
+// link is already on UDP. The TCP connection of an earlier call is ended first.
 // False with the system's text when the UDP side cannot be set up; nothing is sent then.
 bool OpenMasterLink(const QHostAddress& master, const QString& masterHost, const QString& localIP,
                     RegistrationFrames* frames, QString* error);

@@ -22,6 +22,8 @@ std::shared_ptr<TcpConnection> TcpClient::Connect(const QString& host, quint16 p
                                                   bool autoReConnect)
 {
     auto connection = std::make_shared<TcpConnection>(host, port);
+    if (m_stopped.load())
+        return connection;
     std::lock_guard lock(m_mutex);
     if (m_thread != nullptr && m_thread->isFinished()) {
         delete m_thread;
@@ -68,4 +70,30 @@ void TcpClient::Close()
         delete m_thread;
         m_thread = nullptr;
     }
+}
+
+void TcpClient::Release(const std::shared_ptr<TcpConnection>& connection)
+{
+    std::lock_guard lock(m_mutex);
+    if (!connection || !m_connections.removeOne(connection))
+        return;
+    TcpConnectionWorker* worker = nullptr;
+    {
+        std::lock_guard inner(connection->m_mutex);
+        worker = connection->m_worker;
+    }
+    if (worker != nullptr && m_thread != nullptr && m_thread->isRunning()) {
+        blockingCall(worker, [worker] {
+            worker->shutdown();
+            worker->deleteLater();
+        });
+    }
+    connection->detach();
+}
+
+void TcpClient::Stop()
+{
+    m_stopped.store(true);
+    m_disableAutoConnect.store(true);
+    Close();
 }

@@ -38,6 +38,13 @@ public:
     bool disableAutoConnect() const { return m_disableAutoConnect.load(); }
     // Closes every connection and stops the worker thread; any thread, any number of times.
     void Close();
+    // Ends one connection for good: no attempt and no handler call for it after the return.
+    // Not from the worker thread.
+    void Release(const std::shared_ptr<TcpConnection>& connection);
+    // Close for good: no connection is attempted from now on, not even one asked for later
+    // or one whose start is still on its way to the worker.
+    void Stop();
+    bool stopped() const { return m_stopped.load(); }
 
     // Timing: bounded connect attempt, and the waits before a new attempt.
     void setConnectTimeout(int ms) { m_connectTimeoutMs.store(ms); }
@@ -50,6 +57,7 @@ public:
 private:
     Handlers m_handlers;
     std::atomic<bool> m_disableAutoConnect{false};
+    std::atomic<bool> m_stopped{false};
     std::atomic<int> m_connectTimeoutMs{5000};
     std::mutex m_mutex;
     QThread* m_thread = nullptr;

@@ -2,16 +2,17 @@
 
 #include "link/TcpConnectionWorker.h"
 
-void TcpConnection::Send(const quint8* buf, std::size_t len)
+bool TcpConnection::Send(const quint8* buf, std::size_t len)
 {
-    if (!m_connected.load() || len == 0)
-        return;
+    if (!m_connected.load() || m_closeRequested.load() || len == 0)
+        return false;
     std::lock_guard lock(m_mutex);
     if (m_worker == nullptr)
-        return;
+        return false;
     m_outgoing.emplace_back(reinterpret_cast<const char*>(buf), qsizetype(len));
     TcpConnectionWorker* worker = m_worker;
     postCall(worker, [worker] { worker->flush(); });
+    return true;
 }
 
 void TcpConnection::Close()

@@ -18,8 +18,9 @@ public:
     TcpConnection(const TcpConnection&) = delete;
     TcpConnection& operator=(const TcpConnection&) = delete;
 
-    // Copies the bytes and queues them; returns at once. Dropped when the connection is not up.
-    void Send(const quint8* buf, std::size_t len);
+    // Copies the bytes and queues them; returns at once. False, and nothing queued, when the
+    // connection is not up.
+    bool Send(const quint8* buf, std::size_t len);
     // Drops the connection; the client re-opens it later if automatic reconnection is on.
     void Close();
     bool isConnected() const { return m_connected.load(); }

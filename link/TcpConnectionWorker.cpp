@@ -59,7 +59,7 @@ void TcpConnectionWorker::start()
 
 void TcpConnectionWorker::attempt()
 {
-    if (m_shutdown)
+    if (m_shutdown || m_client->stopped())
         return;
     m_connection->m_closeRequested.store(false);
     m_socket->abort();

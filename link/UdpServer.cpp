@@ -35,11 +35,12 @@ void UdpServerWorker::readPending()
 {
     while (m_socket != nullptr && m_socket->hasPendingDatagrams()) {
         QHostAddress from;
+        quint16 fromPort = 0;
         const qint64 n = m_socket->readDatagram(reinterpret_cast<char*>(m_buf.data()),
-                                                qint64(m_buf.size()), &from);
+                                                qint64(m_buf.size()), &from, &fromPort);
         if (n < 0)
             break;
-        m_handler(from, m_buf.data(), std::size_t(n));
+        m_handler(from, fromPort, m_buf.data(), std::size_t(n));
     }
 }
 

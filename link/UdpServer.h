@@ -15,8 +15,8 @@ class UdpServerWorker;
 class UdpServer
 {
 public:
-    using Handler =
-        std::function<void(const QHostAddress& from, const quint8* buf, std::size_t len)>;
+    using Handler = std::function<void(const QHostAddress& from, quint16 fromPort,
+                                       const quint8* buf, std::size_t len)>;
 
     UdpServer(quint16 listenPort, Handler handler);
     ~UdpServer();

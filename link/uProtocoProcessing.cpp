@@ -13,6 +13,7 @@
 #include <cstring>
 
 Q_LOGGING_CATEGORY(lcFrames, "vyrk.link.frames", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcDrops, "vyrk.link.drops", QtWarningMsg)
 
 UdpServer* IocpUdpServer1 = nullptr;
 UdpSendSocket* IocpUdpSocket1 = nullptr;
@@ -31,6 +32,30 @@ std::function<void(const QString&)> linkErrorReporter;
 QByteArray hexOf(const quint8* buf, std::size_t len)
 {
     return QByteArray::fromRawData(reinterpret_cast<const char*>(buf), qsizetype(len)).toHex(' ');
+}
+
+QString peerText(const LinkPeer& peer)
+{
+    const QString host = peer.address != nullptr ? peer.address->toString()
+                         : peer.host != nullptr  ? *peer.host
+                                                 : QString();
+    if (host.isEmpty())
+        return QString::fromLatin1(peer.transport);
+    return QStringLiteral("%1 %2:%3").arg(QLatin1String(peer.transport), host).arg(peer.port);
+}
+
+void logDrop(const LinkPeer& peer, std::size_t len, const char* reason)
+{
+    qCInfo(lcDrops).noquote().nospace()
+        << "dropped " << len << " bytes from " << peerText(peer) << ": " << reason;
+}
+
+void logUnknownKind(const LinkPeer& peer, const quint8* frame, std::size_t len)
+{
+    qCInfo(lcDrops).noquote().nospace()
+        << "dropped " << len << " bytes from " << peerText(peer) << ": unknown kind, control "
+        << hexOf(frame + 3, 1) << " function " << hexOf(frame + 5, 1) << " address "
+        << hexOf(frame + 4, 1);
 }
 
 void storeText(QString* target, const QString& text)
@@ -102,10 +127,10 @@ void InitSocketServer(const LinkPorts& ports)
     nRetryConnect.store(0);
     linkTransport.store(LinkTransport::Undecided);
     curLinkPorts = ports;
-    IocpUdpServer1 = new UdpServer(
-        ports.udpListenPort, [](const QHostAddress& from, const quint8* buf, std::size_t len) {
-            MyEventHandler.IocpUdpServer1DataReceived(from, buf, len);
-        });
+    IocpUdpServer1 = new UdpServer(ports.udpListenPort, [](const QHostAddress& from, quint16 port,
+                                                           const quint8* buf, std::size_t len) {
+        MyEventHandler.IocpUdpServer1DataReceived(from, buf, len, port);
+    });
     IocpUdpSocket1 = new UdpSendSocket(ports.udpRemotePort);
     TcpClient::Handlers handlers;
     handlers.connected = [](TcpConnection& c) { MyEventHandler.IocpTcpClient1ContextConnected(c); };
@@ -139,56 +164,98 @@ void UnInitSocketServer()
     curRemoteContext.reset();
 }
 
-bool SendMsg(const quint8* buf, quint32 len, bool isUsedUDP)
+bool SendMsg(const quint8* buf, quint32 len, bool isUsedUDP, SendFailure* failure)
 {
+    const auto failed = [failure](SendFailure why) {
+        if (failure != nullptr)
+            *failure = why;
+        return false;
+    };
+    if (failure != nullptr)
+        *failure = SendFailure::None;
     if (isUsedUDP) {
         std::array<quint8, 4097> datagram{};
-        if (len + kSlmpHeaderLen > datagram.size() || IocpUdpSocket1 == nullptr)
-            return false;
+        if (IocpUdpSocket1 == nullptr)
+            return failed(SendFailure::NoConnection);
+        if (len + kSlmpHeaderLen > datagram.size()) {
+            ReportLinkError(QStringLiteral("A frame of %1 bytes does not fit a datagram").arg(len));
+            return failed(SendFailure::Reported);
+        }
         const int n = MakeCCLinkUDPFrame(buf, len, datagram.data());
         qCDebug(lcFrames) << "udp >" << hexOf(buf, len);
         QString error;
         if (!IocpUdpSocket1->SendBuffer(datagram.data(), std::size_t(n), &error)) {
             ReportLinkError(error);
-            return false;
+            return failed(SendFailure::Reported);
         }
         return true;
     }
-    if (curRemoteContext) {
+    if (curRemoteContext && curRemoteContext->Send(buf, len)) {
         qCDebug(lcFrames) << "tcp >" << hexOf(buf, len);
-        curRemoteContext->Send(buf, len);
+        return true;
     }
-    return true;
+    qCDebug(lcFrames) << "tcp > not sent, no connection:" << hexOf(buf, len);
+    return failed(SendFailure::NoConnection);
+}
+
+QString NotSentText()
+{
+    return QStringLiteral("Not sent: no connection to the master");
 }
 
 void TMyEventHandler::IocpUdpServer1DataReceived(const QHostAddress& from, const quint8* buf,
-                                                 std::size_t len)
+                                                 std::size_t len, quint16 fromPort)
 {
+    const LinkPeer peer{"udp", &from, nullptr, fromPort};
     // Only the master we send to may speak: anyone else on the segment is ignored.
     if (IocpUdpSocket1 == nullptr ||
-        !from.isEqual(IocpUdpSocket1->remoteAddress(), QHostAddress::ConvertV4MappedToIPv4))
+        !from.isEqual(IocpUdpSocket1->remoteAddress(), QHostAddress::ConvertV4MappedToIPv4)) {
+        logDrop(peer, len, "foreign source, not the master's address");
         return;
-    const ByteView frame = AcceptDatagram(buf, len);
-    if (frame.data == nullptr)
+    }
+    // A master that answered on TCP answers nothing over UDP.
+    if (linkTransport.load() == LinkTransport::Tcp) {
+        logDrop(peer, len, "the link is on TCP");
         return;
+    }
+    const char* failure = nullptr;
+    const ByteView frame = AcceptDatagram(buf, len, &failure);
+    if (frame.data == nullptr) {
+        logDrop(peer, len, failure);
+        return;
+    }
     qCDebug(lcFrames) << "udp <" << hexOf(frame.data, frame.size);
-    DataReceived(frame.data, frame.size);
+    DataReceived(frame.data, frame.size, peer);
 }
 
 void TMyEventHandler::IocpTcpClient1DataReceived(TcpConnection& Context, const quint8* buf,
                                                  std::size_t len, int /*ErrorCode*/)
 {
-    const auto result = szTcpBuf.feed(buf, len, [](const quint8* frame, std::size_t n) {
-        qCDebug(lcFrames) << "tcp <" << hexOf(frame, n);
-        DataReceived(frame, n);
-    });
-    if (result == StreamReassembler::Result::CloseConnection)
+    const LinkPeer peer{"tcp", nullptr, &Context.host(), Context.port()};
+    if (linkTransport.load() == LinkTransport::Udp) {
+        logDrop(peer, len, "the link is on UDP");
         Context.Close();
+        return;
+    }
+    if (len > StreamReassembler::kMaxChunk) {
+        logDrop(peer, len, "oversized chunk, 4096 bytes or more");
+        return;
+    }
+    const auto result = szTcpBuf.feed(buf, len, [&peer](const quint8* frame, std::size_t n) {
+        qCDebug(lcFrames) << "tcp <" << hexOf(frame, n);
+        DataReceived(frame, n, peer);
+    });
+    if (result == StreamReassembler::Result::CloseConnection) {
+        logDrop(peer, len, szTcpBuf.closeReason());
+        Context.Close();
+    }
 }
 
 void TMyEventHandler::IocpTcpClient1ContextConnected(TcpConnection& Context)
 {
     if (!claimTransport(LinkTransport::Tcp)) {
+        qCInfo(lcDrops).noquote() << "closed the connection to tcp" << Context.host()
+                                  << "at once: the link is on UDP";
         Context.Close();
         return;
     }
@@ -214,11 +281,14 @@ StreamReassembler& TMyEventHandler::tcpBuffer()
     return szTcpBuf;
 }
 
-void DataReceived(const quint8* buf, std::size_t len)
+void DataReceived(const quint8* buf, std::size_t len, const LinkPeer& peer)
 {
     using Kind = DecodedResponse::Kind;
-    if (!CheckFrame(buf, len))
+    const char* failure = nullptr;
+    if (!CheckFrame(buf, len, &failure)) {
+        logDrop(peer, len, failure);
         return;
+    }
     const DecodedResponse r = DecodeResponse(buf, len);
     switch (r.kind) {
     case Kind::OrderNo:
@@ -255,8 +325,10 @@ void DataReceived(const quint8* buf, std::size_t len)
         break;
     case Kind::IsduRead: {
         IsduReadResult isdu;
-        if (!DecodeIsduRead(buf, len, &isdu))
+        if (!DecodeIsduRead(buf, len, &isdu)) {
+            logDrop(peer, len, "ISDU result shorter than its length byte says");
             return;
+        }
         {
             std::lock_guard lock(curMasterCS);
             nReadSingleIndex = isdu.index;
@@ -269,13 +341,19 @@ void DataReceived(const quint8* buf, std::size_t len)
         break;
     }
     case Kind::Identity: {
+        IdentityRecord record;
+        // Not an answer yet: the request is resent.
+        if (!DecodeIdentity(buf, len, &record)) {
+            logDrop(peer, len, "identity answer too short for its state and vendor ID");
+            return;
+        }
         // Without the identity list there is nowhere to keep the answer.
-        if (hasIdentityEntry(buf[4])) {
-            const IdentityRecord record = DecodeIdentity(buf, len);
+        if (hasIdentityEntry(record.port)) {
             storeIdentity(record);
             curMasterTimer.requestStop();
             curMasterHandle.post(kMsgReadSlaveStationInfo, record.state, record.port);
         } else {
+            logDrop(peer, len, "identity answer for a port without an identity entry");
             curMasterTimer.requestStop();
         }
         break;
@@ -283,12 +361,13 @@ void DataReceived(const quint8* buf, std::size_t len)
     case Kind::RegistrationAck:
         curSplashTimer.requestStop();
         // A master that answered on TCP first keeps TCP; closing it now would leave no link.
-        if (!claimTransport(LinkTransport::Udp))
+        if (!claimTransport(LinkTransport::Udp)) {
+            logDrop(peer, len, "registration acknowledged while the link is on TCP");
             break;
-        if (IocpTcpClient1 != nullptr) {
-            IocpTcpClient1->setDisableAutoConnect(true);
-            IocpTcpClient1->Close();
         }
+        // Also a client not started yet, or still trying, never connects now.
+        if (IocpTcpClient1 != nullptr)
+            IocpTcpClient1->Stop();
         curMasterHandle.post(kMsgConnect, 1, 1);
         break;
     case Kind::MacWriteAck:
@@ -306,6 +385,10 @@ void DataReceived(const quint8* buf, std::size_t len)
         curSlaveHandle.post(kMsgWrite, 0xA1, 0);
         break;
     case Kind::Ignored:
+        if (r.ignoredBecause != nullptr)
+            logDrop(peer, len, r.ignoredBecause);
+        else
+            logUnknownKind(peer, buf, len);
         break;
     }
 }

@@ -19,6 +19,9 @@ class StreamReassembler;
 // Frame traces (hex of every frame with its transport); off unless enabled, for example with
 // QT_LOGGING_RULES="vyrk.link.frames.debug=true".
 Q_DECLARE_LOGGING_CATEGORY(lcFrames)
+// Input the link drops, each with its reason and peer; off unless enabled, for example with
+// QT_LOGGING_RULES="vyrk.link.drops.info=true". The user is not told of these.
+Q_DECLARE_LOGGING_CATEGORY(lcDrops)
 
 // Ports of the link. Tests inject free ones; the defaults are what a master speaks.
 struct LinkPorts
@@ -47,25 +50,44 @@ enum class LinkTransport
 };
 extern std::atomic<LinkTransport> linkTransport;
 
+// Where a frame came from, for the drop log; any member may be missing.
+struct LinkPeer
+{
+    const char* transport = "link";
+    const QHostAddress* address = nullptr;
+    const QString* host = nullptr;
+    quint16 port = 0;
+};
+
 void InitSocketServer(const LinkPorts& ports = LinkPorts{});
 void UnInitSocketServer();
 
-// Sends one device frame over UDP (in the SLMP envelope) or TCP. A UDP error is reported to
-// the link error reporter and makes the result false; a TCP send that cannot go is dropped.
-bool SendMsg(const quint8* buf, quint32 len, bool isUsedUDP);
+enum class SendFailure
+{
+    None,
+    Reported,     // an error of the platform, already given to the link error reporter
+    NoConnection, // no TCP connection is up (before it is made, or while it is re-made)
+};
+
+// Sends one device frame over UDP (in the SLMP envelope) or TCP; false when nothing was sent,
+// with the reason in failure when given. The window that asked says so on NoConnection.
+bool SendMsg(const quint8* buf, quint32 len, bool isUsedUDP, SendFailure* failure = nullptr);
+// What a window shows for a request that found no connection.
+QString NotSentText();
 
 // How the GUI shows an error of the platform (the system's text). Unset: ignored.
 void SetLinkErrorReporter(std::function<void(const QString&)> reporter);
 void ReportLinkError(const QString& text);
 
 // Decodes one complete device frame: stores, stops the asking window's timer, posts.
-void DataReceived(const quint8* buf, std::size_t len);
+void DataReceived(const quint8* buf, std::size_t len, const LinkPeer& peer = LinkPeer{});
 
 // Callbacks of the endpoints. Stateless apart from the TCP reassembly buffer.
 class TMyEventHandler
 {
 public:
-    void IocpUdpServer1DataReceived(const QHostAddress& from, const quint8* buf, std::size_t len);
+    void IocpUdpServer1DataReceived(const QHostAddress& from, const quint8* buf, std::size_t len,
+                                    quint16 fromPort = 0);
     void IocpTcpClient1DataReceived(TcpConnection& Context, const quint8* buf, std::size_t len,
                                     int ErrorCode = 0);
     void IocpTcpClient1ContextConnected(TcpConnection& Context);

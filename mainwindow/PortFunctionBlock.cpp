@@ -1,5 +1,6 @@
 #include "mainwindow/PortFunctionBlock.h"
 
+#include "protocol/DeviceText.h"
 #include "protocol/uProtocol.h"
 
 #include <algorithm>
@@ -64,8 +65,7 @@ PortFunctionBlock PortFunctionBlock::fromBytes(const quint8* data, int len)
         const quint8 device[] = {e[6], e[5], e[4]};
         entry.deviceId = BytestoHexString(device, 3);
         const auto* serial = reinterpret_cast<const char*>(e + 7);
-        entry.serialNumber =
-            QString::fromLatin1(serial, qsizetype(qstrnlen(serial, kSerialLength)));
+        entry.serialNumber = DecodeDeviceText(serial, qsizetype(qstrnlen(serial, kSerialLength)));
     }
     return result;
 }
@@ -95,10 +95,31 @@ QByteArray PortFunctionBlock::toBytes() const
         e[4] = quint8(device & 0xFF);
         e[5] = quint8((device >> 8) & 0xFF);
         e[6] = quint8((device >> 16) & 0xFF);
-        const QByteArray serial = entry.serialNumber.toLatin1().left(kSerialLength);
-        std::memcpy(e + 7, serial.constData(), std::size_t(serial.size()));
+        // The window refuses a serial number the entry cannot hold; it is left empty here.
+        QByteArray serial;
+        if (serialBytes(entry.serialNumber, &serial))
+            std::memcpy(e + 7, serial.constData(), std::size_t(serial.size()));
     }
     return bytes;
+}
+
+bool PortFunctionBlock::serialBytes(const QString& serial, QByteArray* out)
+{
+    switch (EncodeDeviceText(serial, out)) {
+    case DeviceTextEncoding::Windows1252:
+        // One byte a character: the first characters are kept, and read back on their own.
+        if (out->size() > kSerialLength)
+            return serialBytes(serial.left(kSerialLength), out);
+        return true;
+    case DeviceTextEncoding::Utf8:
+        if (out->size() <= kSerialLength)
+            return true;
+        break;
+    case DeviceTextEncoding::None:
+        break;
+    }
+    out->clear();
+    return false;
 }
 
 quint32 PortFunctionBlock::hexPairsValue(const QString& text, int byteCount)

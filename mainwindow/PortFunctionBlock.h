@@ -51,6 +51,11 @@ public:
     // 32 bytes, or 224 when hasEntries.
     QByteArray toBytes() const;
 
+    // The bytes of a serial number in its entry: Windows-1252 cut to kSerialLength bytes, or
+    // UTF-8 when the text needs it and fits; false when the entry cannot hold the text as
+    // typed (a zero, a lone surrogate, or more UTF-8 bytes than fit).
+    static bool serialBytes(const QString& serial, QByteArray* out);
+
     // The 2 x len upper-case hexadecimal digits of the len bytes at p, in memory order.
     static QString BytestoHexString(const quint8* p, int len);
 

@@ -4,6 +4,7 @@
 #include "link/uProtocoProcessing.h"
 #include "mainwindow/TfrmPassword.h"
 #include "protocol/uProtocol.h"
+#include "widgets/PlatformError.h"
 
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -83,11 +84,6 @@ QPushButton* makeButton(const QString& name, const QString& text, const QRect& g
     button->setObjectName(name);
     button->setGeometry(geometry);
     return button;
-}
-
-void sendOnce(const quint8* buf, int len)
-{
-    SendMsg(buf, quint32(len), UsedUDP.load());
 }
 
 } // namespace
@@ -174,6 +170,14 @@ void TNetworkMacPage::setStatus(int panel, const QString& text)
         m_setStatus(panel, text);
 }
 
+void TNetworkMacPage::sendOnce(const quint8* buf, int len)
+{
+    SendFailure failure = SendFailure::None;
+    if (!SendMsg(buf, quint32(len), UsedUDP.load(), &failure) &&
+        failure == SendFailure::NoConnection)
+        setStatus(kResultPanel, NotSentText());
+}
+
 void TNetworkMacPage::btnReadNetworkClick()
 {
     setStatus(kResultPanel, QString());
@@ -243,9 +247,8 @@ void TNetworkMacPage::btnWriteMACClick()
     std::array<quint8, 6> mac{};
     for (qsizetype i = 0; i < parts.size(); ++i) {
         if (!parseMacPart(parts.at(i), &mac[std::size_t(i)])) {
-            QMessageBox::critical(
-                this, QGuiApplication::applicationDisplayName(),
-                QStringLiteral("'%1' is not a valid hexadecimal value").arg(parts.at(i)));
+            ShowPlatformError(
+                this, QStringLiteral("'%1' is not a valid hexadecimal value").arg(parts.at(i)));
             return;
         }
     }

@@ -59,6 +59,8 @@ private:
     void createNetworkGroup();
     void createMacGroup();
     void setStatus(int panel, const QString& text);
+    // Sends one request; one that finds no connection says so in the result panel.
+    void sendOnce(const quint8* buf, int len);
     // True when the edit holds a whole dotted address; otherwise says so and focuses it.
     bool requireAddress(QLineEdit* edit, const QString& what);
 

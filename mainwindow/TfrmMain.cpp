@@ -2,9 +2,9 @@
 
 #include "catalogue/Catalogue.h"
 #include "link/RetryTimer.h"
-#include "link/TcpConnection.h"
 #include "link/UdpSendSocket.h"
 #include "link/uProtocoProcessing.h"
+#include "widgets/PlatformError.h"
 
 #include <QCloseEvent>
 #include <QDialog>
@@ -244,11 +244,6 @@ QString TfrmMain::statusText(int panel) const
     return {};
 }
 
-void TfrmMain::ShowPlatformError(QWidget* parent, const QString& text)
-{
-    QMessageBox::critical(parent, QGuiApplication::applicationDisplayName(), text);
-}
-
 void TfrmMain::customEvent(QEvent* event)
 {
     if (!LinkEvent::isLinkMessage(event)) {
@@ -299,8 +294,18 @@ void TfrmMain::SendFrame(const quint8* Msg, qint32 MsgLen)
         return;
     if (UsedUDP.load())
         sendDatagram(Msg, MsgLen);
-    else if (curRemoteContext)
-        curRemoteContext->Send(Msg, std::size_t(MsgLen));
+    else
+        sendRequest(Msg, MsgLen);
+}
+
+bool TfrmMain::sendRequest(const quint8* Msg, qint32 MsgLen)
+{
+    SendFailure failure = SendFailure::None;
+    if (SendMsg(Msg, quint32(MsgLen), UsedUDP.load(), &failure))
+        return true;
+    if (failure == SendFailure::NoConnection)
+        setStatusText(2, NotSentText());
+    return false;
 }
 
 void TfrmMain::sendDatagram(const quint8* Msg, qint32 MsgLen)
@@ -370,9 +375,9 @@ void TfrmMain::doReadOrderNoMessage()
 void TfrmMain::doReadHardwareVerMessage()
 {
     edtHardwareVer->setText(copyLocked(curMasterHardwareVer));
+    setStatusText(2, QStringLiteral("read successed!"));
     msgLen = MakeReadFirmwareVerFrame(szMsg);
     SendFrame(szMsg, msgLen);
-    setStatusText(2, QStringLiteral("read successed!"));
 }
 
 void TfrmMain::doReadFirmwareVerMessage()

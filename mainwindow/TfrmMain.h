@@ -50,9 +50,6 @@ public:
     // Resend interval of Timer1 (3000 ms; tests shorten it).
     RetryTimer* Timer1 = nullptr;
 
-    // Shows a platform error (the system's text) in the standard error box.
-    static void ShowPlatformError(QWidget* parent, const QString& text);
-
     // Window state.
     quint8 szMsg[kRequestBufferLen] = {};
     qint32 msgLen = 0;
@@ -152,6 +149,8 @@ protected:
 private:
     // The UDP path of SendFrame: wraps into szUDP, arms Timer1, sends.
     void sendDatagram(const quint8* Msg, qint32 MsgLen);
+    // One request through SendMsg; a request that finds no connection says so in panel 2.
+    bool sendRequest(const quint8* Msg, qint32 MsgLen);
     void createStaticControls();
     void buildPortPages(PortLayout layout);
     void loadDevicePicture(const QString& name);

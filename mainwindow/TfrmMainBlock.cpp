@@ -119,7 +119,7 @@ void TfrmMain::btnParameterReadClick()
     setStatusText(2, QString());
     quint8 request[16] = {};
     const int n = MakeReadPortFunctionParametersFrame(request);
-    SendMsg(request, quint32(n), UsedUDP.load());
+    sendRequest(request, n);
 }
 
 void TfrmMain::doReadPortFunctionMessage(qintptr lParam)
@@ -187,15 +187,29 @@ void TfrmMain::btnParameterWriteClick()
                 entry.vendorId = edit->text();
             if (auto* edit = findChild<QLineEdit*>(portName("edtValidationDeviceID", n)))
                 entry.deviceId = edit->text();
-            if (auto* edit = findChild<QLineEdit*>(portName("edtValidationSerialNumber", n)))
+            if (auto* edit = findChild<QLineEdit*>(portName("edtValidationSerialNumber", n))) {
                 entry.serialNumber = edit->text();
+                // Never a substitute character in place of what was typed.
+                QByteArray bytes;
+                if (!PortFunctionBlock::serialBytes(entry.serialNumber, &bytes)) {
+                    QMessageBox::information(
+                        this, QGuiApplication::applicationDisplayName(),
+                        QStringLiteral("The serial number of port %1 cannot be written as "
+                                       "typed: a master keeps 16 bytes, one for each Western "
+                                       "European (Windows-1252) character and 2 to 4 for any "
+                                       "other character.")
+                            .arg(n));
+                    edit->setFocus();
+                    return;
+                }
+            }
         }
     }
     const QByteArray bytes = block.toBytes();
     quint8 request[PortFunctionBlock::kMaxLength + 16] = {};
     const int n = MakeWritePortFunctionParametersFrame(
         request, reinterpret_cast<const quint8*>(bytes.constData()), quint32(bytes.size()));
-    SendMsg(request, quint32(n), UsedUDP.load());
+    sendRequest(request, n);
 }
 
 bool TfrmMain::requireCompleteValidationIds()

@@ -99,7 +99,7 @@ void TfrmMain::SlavePortClick(int nPort)
         d->prepareForPort(nPort);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     msgLen = MakeReadSlaveStationInfoFrame(szMsg, quint8(nPort));
-    SendMsg(szMsg, quint32(msgLen), UsedUDP.load());
+    sendRequest(szMsg, msgLen);
 }
 
 void TfrmMain::doReadSlaveStationInfo(quintptr wParam, qintptr lParam)

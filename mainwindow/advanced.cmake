@@ -10,7 +10,8 @@ add_library(vyrk_advanced STATIC
     TfrmPassword.h TfrmPassword.cpp
 )
 target_include_directories(vyrk_advanced PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(vyrk_advanced PUBLIC vyrk_unlockpassword vyrk_link vyrk_protocol Qt6::Widgets)
+target_link_libraries(vyrk_advanced PUBLIC
+    vyrk_unlockpassword vyrk_widgets vyrk_link vyrk_protocol Qt6::Widgets)
 
 # Administrator tool: reads the new unlock password from stdin.
 qt_add_executable(vyrk-set-unlock-password set_unlock_password_main.cpp)

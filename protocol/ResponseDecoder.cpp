@@ -1,5 +1,6 @@
 #include "protocol/ResponseDecoder.h"
 
+#include "protocol/DeviceText.h"
 #include "protocol/uProtocol.h"
 
 namespace {
@@ -23,15 +24,34 @@ inline std::size_t dataEnd(const quint8* frame, std::size_t len)
     return end < len ? end : len;
 }
 
-QString textField(const quint8* frame, std::size_t len, std::size_t offset, std::size_t width)
+// Bytes of a text field up to its first zero, its width or len, whichever comes first.
+std::size_t fieldLength(const quint8* frame, std::size_t len, std::size_t offset, std::size_t width)
 {
     std::size_t n = 0;
     while (n < width && offset + n < len && frame[offset + n] != 0)
         ++n;
-    // Device texts come in the master's single-byte code page.
-    return offset < len
-               ? QString::fromLatin1(reinterpret_cast<const char*>(frame + offset), qsizetype(n))
-               : QString();
+    return n;
+}
+
+QString textField(const quint8* frame, std::size_t len, std::size_t offset, std::size_t width)
+{
+    const std::size_t n = fieldLength(frame, len, offset, width);
+    return n > 0 ? QString::fromLatin1(reinterpret_cast<const char*>(frame + offset), qsizetype(n))
+                 : QString();
+}
+
+QString deviceTextField(const quint8* frame, std::size_t len, std::size_t offset, std::size_t width)
+{
+    const std::size_t n = fieldLength(frame, len, offset, width);
+    return n > 0 ? DecodeDeviceText(reinterpret_cast<const char*>(frame + offset), qsizetype(n))
+                 : QString();
+}
+
+bool fail(const char** failure, const char* why)
+{
+    if (failure != nullptr)
+        *failure = why;
+    return false;
 }
 
 QString hexByte(quint8 b)
@@ -43,27 +63,37 @@ QString hexByte(quint8 b)
 
 } // namespace
 
-ByteView AcceptDatagram(const quint8* buf, std::size_t len)
+ByteView AcceptDatagram(const quint8* buf, std::size_t len, const char** failure)
 {
-    if (buf == nullptr || len < kSlmpHeaderLen)
+    if (buf == nullptr || len < kSlmpHeaderLen) {
+        fail(failure, "envelope: shorter than its header");
         return {};
-    if (buf[0] != 0x50 || buf[1] != 0x00 || buf[2] != 0x00 || buf[3] != 0xFF)
+    }
+    if (buf[0] != 0x50 || buf[1] != 0x00 || buf[2] != 0x00 || buf[3] != 0xFF) {
+        fail(failure, "envelope: not 50 00 00 FF");
         return {};
+    }
     const std::size_t d = buf[7] | (std::size_t(buf[8]) << 8);
-    if (d < 6 || len != d + 9)
+    if (d < 6 || len != d + 9) {
+        fail(failure, "envelope: length does not match");
         return {};
+    }
     return {buf + kSlmpHeaderLen, d - 6};
 }
 
-bool CheckFrame(const quint8* buf, std::size_t len)
+bool CheckFrame(const quint8* buf, std::size_t len, const char** failure)
 {
-    if (buf == nullptr || len < 6 || len > kMaxFrameLen)
-        return false;
+    if (buf == nullptr || len < 6)
+        return fail(failure, "frame check: shorter than 6 bytes");
+    if (len > kMaxFrameLen)
+        return fail(failure, "frame check: oversized, longer than 4095 bytes");
     if (buf[0] != kFrameStart)
-        return false;
+        return fail(failure, "frame check: no start byte 68");
     if (len != lengthField(buf) + 5)
-        return false;
-    return buf[len - 1] == kFrameEnd;
+        return fail(failure, "frame check: length field does not match");
+    if (buf[len - 1] != kFrameEnd)
+        return fail(failure, "frame check: no end byte 16");
+    return true;
 }
 
 QString DecodeFrameText(const quint8* frame, std::size_t len)
@@ -127,6 +157,8 @@ DecodedResponse DecodeResponse(const quint8* frame, std::size_t len)
             if (address == 0x00 && l >= 3 && l - 3 <= kPortFunctionStoreLen) {
                 r.kind = Kind::PortFunctionBlock;
                 r.block = {frame + 6, l - 3};
+            } else if (address == 0x00) {
+                r.ignoredBecause = "oversized port-function block, larger than the 256-byte store";
             }
             break;
         case kFuncIsdu:
@@ -168,25 +200,30 @@ bool DecodeIsduRead(const quint8* frame, std::size_t len, IsduReadResult* out)
     return true;
 }
 
-IdentityRecord DecodeIdentity(const quint8* frame, std::size_t len)
+bool DecodeIdentity(const quint8* frame, std::size_t len, IdentityRecord* out)
 {
-    IdentityRecord r;
-    r.port = frame[4];
-    r.state = at(frame, len, 6);
-    r.hasIdentity = r.state == 1 || r.state == 2;
-    if (!r.hasIdentity)
-        return r;
-    r.VendorID = hexByte(at(frame, len, 14)) + hexByte(at(frame, len, 15));
     // The checksum and end byte are not part of any field.
     const std::size_t end = dataEnd(frame, len);
-    r.VendorName = textField(frame, end, 23, 64);
-    r.VendorText = textField(frame, end, 87, 64);
-    r.ProductName = textField(frame, end, 151, 64);
-    r.ProductID = textField(frame, end, 215, 64);
-    r.ProductText = textField(frame, end, 279, 64);
-    r.SerialNumber = textField(frame, end, 343, 16);
-    r.HardwareRev = textField(frame, end, 359, 64);
-    r.FirmwareRev = textField(frame, end, 423, 64);
-    r.AppSpecific = textField(frame, end, 487, 32);
-    return r;
+    if (end < 7)
+        return false;
+    IdentityRecord r;
+    r.port = frame[4];
+    r.state = frame[6];
+    r.hasIdentity = r.state == 1 || r.state == 2;
+    if (r.hasIdentity) {
+        if (end < 16)
+            return false;
+        r.VendorID = hexByte(frame[14]) + hexByte(frame[15]);
+        r.VendorName = deviceTextField(frame, end, 23, 64);
+        r.VendorText = deviceTextField(frame, end, 87, 64);
+        r.ProductName = deviceTextField(frame, end, 151, 64);
+        r.ProductID = deviceTextField(frame, end, 215, 64);
+        r.ProductText = deviceTextField(frame, end, 279, 64);
+        r.SerialNumber = deviceTextField(frame, end, 343, 16);
+        r.HardwareRev = deviceTextField(frame, end, 359, 64);
+        r.FirmwareRev = deviceTextField(frame, end, 423, 64);
+        r.AppSpecific = deviceTextField(frame, end, 487, 32);
+    }
+    *out = std::move(r);
+    return true;
 }

@@ -19,11 +19,13 @@ struct ByteView
     std::size_t size = 0;
 };
 
-// The device frame inside a datagram with a valid SLMP envelope, or an empty view.
-ByteView AcceptDatagram(const quint8* buf, std::size_t len);
+// The device frame inside a datagram with a valid SLMP envelope, or an empty view; failure,
+// when given, then names what is wrong.
+ByteView AcceptDatagram(const quint8* buf, std::size_t len, const char** failure = nullptr);
 
-// Start byte, length field, end byte and size limits of one device frame.
-bool CheckFrame(const quint8* buf, std::size_t len);
+// Start byte, length field, end byte and size limits of one device frame; failure, when
+// given, names the first test the frame fails.
+bool CheckFrame(const quint8* buf, std::size_t len, const char** failure = nullptr);
 
 struct IdentityRecord
 {
@@ -70,6 +72,8 @@ struct DecodedResponse
         IsduWriteAck,
     };
     Kind kind = Kind::Ignored;
+    // Why a frame of a known kind is ignored; null for kinds the tool does not use.
+    const char* ignoredBecause = nullptr;
     QString text;                     // OrderNo, HardwareVer, FirmwareVer, Mac
     std::array<quint8, 12> network{}; // Network
     ByteView block;                   // PortFunctionBlock: points into the decoded frame
@@ -82,8 +86,10 @@ DecodedResponse DecodeResponse(const quint8* frame, std::size_t len);
 // ISDU read result; false when the frame does not hold all the bytes its length byte promises.
 bool DecodeIsduRead(const quint8* frame, std::size_t len, IsduReadResult* out);
 
-// Device identity; texts are read up to the first zero byte or the field's width.
-IdentityRecord DecodeIdentity(const quint8* frame, std::size_t len);
+// Device identity, taken from the data field only; false when the field ends before the state,
+// or, for state 1 or 2, before the vendor ID. Texts are read up to the first zero byte, the
+// field's width or the end of the data field, and decoded by DecodeDeviceText.
+bool DecodeIdentity(const quint8* frame, std::size_t len, IdentityRecord* out);
 
 // Zero-terminated text of a data field, one character per byte.
 QString DecodeFrameText(const quint8* frame, std::size_t len);

@@ -39,6 +39,7 @@ public:
             }
             // A full buffer that yields no frame can only hold a frame that never fits.
             if (len > 0 && m_len == kCapacity) {
+                m_closeReason = "oversized frame, larger than the 2048-byte buffer";
                 clear();
                 return Result::CloseConnection;
             }
@@ -47,6 +48,8 @@ public:
     }
 
     void clear() { m_len = 0; }
+    // Why the last CloseConnection was asked for.
+    const char* closeReason() const { return m_closeReason; }
     std::size_t size() const { return m_len; }
     const quint8* data() const { return m_buf.data(); }
 
@@ -58,11 +61,13 @@ private:
         while (m_len - pos >= 6) {
             const quint8* p = m_buf.data() + pos;
             if (p[0] != 0x68) {
+                m_closeReason = "stream out of step, no start byte 68";
                 ok = false;
                 break;
             }
             const std::size_t frameLen = (p[1] | (std::size_t(p[2]) << 8)) + 5;
             if (frameLen > kCapacity) {
+                m_closeReason = "oversized frame, larger than the 2048-byte buffer";
                 ok = false;
                 break;
             }
@@ -82,4 +87,5 @@ private:
 
     std::array<quint8, kCapacity> m_buf{};
     std::size_t m_len = 0;
+    const char* m_closeReason = "";
 };

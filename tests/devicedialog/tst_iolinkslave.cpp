@@ -142,6 +142,8 @@ private Q_SLOTS:
     void earlierOutputFieldOnlyForDidoModels();
     void heldWriteDroppedForNewDevice();
     void heldWriteReplacedByNewWrite();
+    void notSentWithoutConnection_data();
+    void notSentWithoutConnection();
 
 private:
     QList<QByteArray> isduFrames() const;
@@ -220,6 +222,52 @@ void TestIOLinkSlave::cleanup()
     m_dialog.reset();
     QCOMPARE(m_sim->violations(), QStringList());
     QCOMPARE(m_sim->violationCount(), 0);
+}
+
+void TestIOLinkSlave::notSentWithoutConnection_data()
+{
+    QTest::addColumn<QString>("productId");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("manual read") << "QS0410"
+                                 << "btnManualRead";
+    QTest::newRow("manual write") << "QS0410"
+                                  << "btnManualWrite";
+    QTest::newRow("channel read") << "QS0410"
+                                  << "btnRead";
+    QTest::newRow("channel write") << "QS0410"
+                                   << "btnWrite";
+    QTest::newRow("two-part channel write") << "QS1310"
+                                            << "btnWrite";
+}
+
+void TestIOLinkSlave::notSentWithoutConnection()
+{
+    QFETCH(QString, productId);
+    QFETCH(QString, button);
+    const int port = productId == QLatin1String("QS1310") ? kPortQS1310 : kPortQS0410;
+    openDevice(port, productId);
+    m_dialog->cxmskdtIndex->setText(QStringLiteral("0x40"));
+    m_dialog->cxmskdtSubIndex->setText(QStringLiteral("0"));
+    m_dialog->edtData->setText(QStringLiteral("12"));
+    QAbstractButton* target =
+        button.startsWith(QLatin1String("btnManual"))
+            ? m_dialog->findChild<QAbstractButton*>(button)
+            : (button == QLatin1String("btnRead") ? m_dialog->frame1->btnRead
+                                                  : m_dialog->frame1->btnWrite);
+    QVERIFY(target != nullptr);
+
+    // As on a TCP link between a lost connection and the next one.
+    UsedUDP.store(false);
+    const QStringList boxes = click(target);
+    UsedUDP.store(true);
+    QCOMPARE(boxes, QStringList());
+    QCOMPARE(m_status.value(m_status.size() - 1),
+             QStringLiteral("Not sent: no connection to the master"));
+    QVERIFY(!m_dialog->Timer1->isActive());
+    QCOMPARE(m_dialog->NextLen, 0);
+    QCOMPARE(m_dialog->edtData->text(), QStringLiteral("12"));
+    syncWithSim();
+    QCOMPARE(isduFrames().size(), 1); // only the one of syncWithSim
 }
 
 QList<QByteArray> TestIOLinkSlave::isduFrames() const

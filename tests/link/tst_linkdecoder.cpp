@@ -1,5 +1,6 @@
 #include "link/TcpClient.h"
 #include "link/uProtocoProcessing.h"
+#include "tests/support/DropLog.h"
 #include "tests/support/EventRecorder.h"
 #include "tests/support/TestFrames.h"
 
@@ -42,6 +43,11 @@ private Q_SLOTS:
     void storesAndNotifies();
     void badInputLeavesStateAlone();
     void identityNeedsTheList();
+    void identityAnswers_data();
+    void identityAnswers();
+    void dropsAreLoggedWithTheirReason_data();
+    void dropsAreLoggedWithTheirReason();
+    void dropLogIsOffByDefault();
     void registrationAckEndsTcp();
     void stopTakesEffectBeforeTheNotification();
     void staleStopDoesNotCancelANewRequest();
@@ -205,6 +211,98 @@ void TestLinkDecoder::identityNeedsTheList()
     QCOMPARE(info.state, 0);
     QCOMPARE(info.ProductID, QStringLiteral("QS0410"));
     QCOMPARE(info.VendorID, QStringLiteral("0B7D"));
+}
+
+void TestLinkDecoder::identityAnswers_data()
+{
+    QTest::addColumn<QByteArray>("response");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<QString>("vendorId");
+    QTest::addColumn<QString>("vendorName");
+
+    // The checksum of a frame without data lies where the state would be.
+    QTest::newRow("no data field, checksum 01") << testFrame(1, 4, 0xAB, {}, 0x01) << false << ""
+                                                << "";
+    QTest::newRow("state 1, data ends before the vendor ID")
+        << frame(1, 4, 0xAB, QByteArray::fromHex("01 0000000000000000")) << false << ""
+        << "";
+    QTest::newRow("state 1, data ends after the vendor ID")
+        << frame(1, 4, 0xAB, QByteArray::fromHex("01 00000000000000 0B7D")) << true << "0B7D"
+        << "";
+    QByteArray utf8 = identity(4, 1, "QS0410").mid(6, 513);
+    utf8.replace(23 - 6, 8, QByteArray("M\xC3\xBCller\0", 8));
+    QTest::newRow("utf-8 name") << frame(1, 4, 0xAB, utf8) << true << "0B7D"
+                                << "M\u00fcller";
+    QByteArray ansi = identity(4, 1, "QS0410").mid(6, 513);
+    ansi.replace(23 - 6, 8, QByteArray("M\xFCller \x80", 8));
+    QTest::newRow("windows-1252 name") << frame(1, 4, 0xAB, ansi) << true << "0B7D"
+                                       << "M\u00fcller \u20ac";
+}
+
+void TestLinkDecoder::identityAnswers()
+{
+    QFETCH(QByteArray, response);
+    QFETCH(bool, taken);
+    QFETCH(QString, vendorId);
+    QFETCH(QString, vendorName);
+    CreateSlaveStationInfoList();
+    feed(response);
+    QCoreApplication::processEvents();
+    QCOMPARE(master->count(kMsgReadSlaveStationInfo), taken ? 1 : 0);
+    // An answer not taken leaves the request to its resends.
+    QCOMPARE(masterTimer->isActive(), !taken);
+    TSlaveStationInfo info;
+    QVERIFY(CopySlaveStationInfo(4, &info));
+    QCOMPARE(info.state, taken ? 1 : 0);
+    QCOMPARE(info.VendorID, vendorId);
+    QCOMPARE(info.VendorName, vendorName);
+}
+
+void TestLinkDecoder::dropsAreLoggedWithTheirReason_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("reason");
+
+    QByteArray wrongEnd = frame(1, 1, 0, "QMPL10");
+    wrongEnd.back() = 0x17;
+    QTest::newRow("frame check: end byte") << wrongEnd << "frame check: no end byte 16";
+    QTest::newRow("frame check: too short")
+        << QByteArray::fromHex("68 00 00 16 16") << "frame check: shorter than 6 bytes";
+    QTest::newRow("frame check: oversized")
+        << frame(1, 1, 0, QByteArray(4088, 'x')) << "frame check: oversized";
+    QTest::newRow("unknown kind") << frame(2, 1, 0, "QMPL10")
+                                  << "unknown kind, control 02 function 00 address 01";
+    QTest::newRow("oversized block")
+        << frame(1, 0, 1, QByteArray(257, 'x')) << "oversized port-function block";
+    QTest::newRow("short isdu result") << frame(1, 2, 0xA1, QByteArray::fromHex("4000 00 02 01"))
+                                       << "ISDU result shorter than its length byte says";
+    QTest::newRow("short identity")
+        << testFrame(1, 4, 0xAB, {}, 0x01) << "identity answer too short";
+}
+
+void TestLinkDecoder::dropsAreLoggedWithTheirReason()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QString, reason);
+    CreateSlaveStationInfoList();
+    DropLog log;
+    const QString host = QStringLiteral("127.0.0.9");
+    const LinkPeer peer{"tcp", nullptr, &host, 12345};
+    DataReceived(reinterpret_cast<const quint8*>(input.constData()), std::size_t(input.size()),
+                 peer);
+    QCOMPARE(log.lines().size(), 1);
+    QVERIFY2(log.count({reason, QStringLiteral("tcp 127.0.0.9:12345"),
+                        QStringLiteral("%1 bytes").arg(input.size())}) == 1,
+             qPrintable(log.lines().join(u'\n')));
+    QCoreApplication::processEvents();
+    QCOMPARE(master->messages.size() + slave->messages.size(), 0);
+}
+
+void TestLinkDecoder::dropLogIsOffByDefault()
+{
+    QVERIFY(!lcDrops().isInfoEnabled());
+    QVERIFY(!lcDrops().isDebugEnabled());
+    QVERIFY(lcDrops().isWarningEnabled());
 }
 
 void TestLinkDecoder::registrationAckEndsTcp()

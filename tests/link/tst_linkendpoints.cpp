@@ -6,6 +6,7 @@
 #include "link/uProtocoProcessing.h"
 #include "protocol/uProtocol.h"
 #include "sim/SimHost.h"
+#include "tests/support/DropLog.h"
 #include "tests/support/EventRecorder.h"
 
 #include <QTcpServer>
@@ -18,6 +19,11 @@
 namespace {
 
 const QHostAddress kMaster(QStringLiteral("127.0.0.2"));
+// Another master on the segment, for a Connect to an earlier address.
+const QHostAddress kOtherMaster(QStringLiteral("127.0.0.3"));
+const QByteArray kOrderNoDatagram =
+    QByteArray::fromHex("50 00 00 FF FF 03 00 0E 00 00 00 01 04 01 00 68 03 00 01 01 00 02 16");
+const QByteArray kOtherOrderNo = QByteArray::fromHex("68 09 00 01 01 00 51 4D 45 4C 31 30 32 16");
 
 // A port on which nothing listens: connections to it are refused at once.
 quint16 closedTcpPort()
@@ -60,8 +66,13 @@ private Q_SLOTS:
     void streamQuirks();
     void garbageClosesAndReconnects();
     void foreignSourceIsDropped();
+    void udpIgnoredOnTcpLink();
+    void ackBeforeTcpStartsKeepsTcpOff_data();
+    void ackBeforeTcpStartsKeepsTcpOff();
+    void onlyTheLatestAddressBecomesTheLink_data();
+    void onlyTheLatestAddressBecomesTheLink();
     void thirdTimeoutStopsTcpAttempts();
-    void sendWithoutConnectionDoesNothing();
+    void sendWithoutConnectionSaysSo();
 
 private:
     std::unique_ptr<SimHost> startSim(bool udp, bool tcp, const SimFaults& faults = {});
@@ -232,9 +243,11 @@ void TestLinkEndpoints::garbageClosesAndReconnects()
     QTRY_VERIFY(peer.hasPendingConnections());
     QTcpSocket* first = peer.nextPendingConnection();
     QTRY_COMPARE(master->count(kMsgConnect), 1);
+    DropLog log;
     first->write(QByteArray("garbage") +
                  QByteArray::fromHex("68 09 00 01 01 00 51 4D 50 4C 31 30 34 16"));
     QTRY_COMPARE(first->state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(log.count({"stream out of step", "tcp 127.0.0.2:"}), 1);
     QTRY_VERIFY_WITH_TIMEOUT(peer.hasPendingConnections(), 3000);
     QTcpSocket* second = peer.nextPendingConnection();
     QTRY_COMPARE(master->count(kMsgConnect), 2);
@@ -250,19 +263,135 @@ void TestLinkEndpoints::foreignSourceIsDropped()
     InitSocketServer(LinkPorts{0, closedUdpPort(), closedTcpPort(), 1000});
     QVERIFY(IocpUdpSocket1->open(kMaster));
     QVERIFY(IocpUdpServer1->setActive());
-    const QByteArray datagram =
-        QByteArray::fromHex("50 00 00 FF FF 03 00 0E 00 00 00 01 04 01 00 68 03 00 01 01 00 02 16");
+    DropLog log;
 
     QUdpSocket stranger;
-    QVERIFY(stranger.bind(QHostAddress(QStringLiteral("127.0.0.3")), 0));
-    stranger.writeDatagram(datagram, QHostAddress::LocalHost, IocpUdpServer1->listenPort());
-    QTest::qWait(200);
-    QCOMPARE(master->messages.size(), 0);
+    QVERIFY(stranger.bind(kOtherMaster, 0));
+    stranger.writeDatagram(kOrderNoDatagram, QHostAddress::LocalHost, IocpUdpServer1->listenPort());
+    const QString from = QStringLiteral("udp 127.0.0.3:%1").arg(stranger.localPort());
+    QTRY_COMPARE(log.count({"foreign source", from, "23 bytes"}), 1);
 
     QUdpSocket fromMaster;
     QVERIFY(fromMaster.bind(kMaster, 0));
-    fromMaster.writeDatagram(datagram, QHostAddress::LocalHost, IocpUdpServer1->listenPort());
+    QByteArray wrongEnvelope = kOrderNoDatagram;
+    wrongEnvelope[3] = char(0xFE);
+    fromMaster.writeDatagram(wrongEnvelope, QHostAddress::LocalHost, IocpUdpServer1->listenPort());
+    QTRY_COMPARE(log.count({"envelope: not 50 00 00 FF", "udp 127.0.0.2:"}), 1);
+    QCOMPARE(master->messages.size(), 0);
+
+    fromMaster.writeDatagram(kOrderNoDatagram, QHostAddress::LocalHost,
+                             IocpUdpServer1->listenPort());
     QTRY_COMPARE(master->count(kMsgReadOrderNo), 1);
+    QCOMPARE(log.lines().size(), 2);
+}
+
+void TestLinkEndpoints::udpIgnoredOnTcpLink()
+{
+    auto sim = startSim(false, true);
+    openLink(closedUdpPort(), sim->tcpPort());
+    QTRY_COMPARE(master->count(kMsgReadOrderNo), 1);
+    QCOMPARE(linkTransport.load(), LinkTransport::Tcp);
+
+    // From the master's address, but not on the transport the master chose.
+    DropLog log;
+    QUdpSocket fromMaster;
+    QVERIFY(fromMaster.bind(kMaster, 0));
+    const QByteArray forged =
+        QByteArray::fromHex("50 00 00 FF FF 03 00 14 00 00 00 01 04 01 00") + kOtherOrderNo;
+    fromMaster.writeDatagram(forged, QHostAddress::LocalHost, IocpUdpServer1->listenPort());
+    QTRY_COMPARE(log.count({"the link is on TCP", "udp 127.0.0.2:"}), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(master->count(kMsgReadOrderNo), 1);
+    std::lock_guard lock(curMasterCS);
+    QCOMPARE(curMasterOrderNo, QStringLiteral("QMPL10"));
+}
+
+void TestLinkEndpoints::ackBeforeTcpStartsKeepsTcpOff_data()
+{
+    QTest::addColumn<bool>("throughConnect");
+    // The acknowledgement is decoded before the Connect step starts TCP, or between its check
+    // of the link and the client's start.
+    QTest::newRow("before Connect") << true;
+    QTest::newRow("before the client starts") << false;
+}
+
+void TestLinkEndpoints::ackBeforeTcpStartsKeepsTcpOff()
+{
+    QFETCH(bool, throughConnect);
+    QTcpServer listener;
+    QVERIFY(listener.listen(kMaster, 0));
+    InitSocketServer(LinkPorts{0, closedUdpPort(), listener.serverPort(), 1000});
+    const QByteArray ack = QByteArray::fromHex("68 03 00 05 20 00 25 16");
+    DataReceived(reinterpret_cast<const quint8*>(ack.constData()), std::size_t(ack.size()));
+    QCOMPARE(linkTransport.load(), LinkTransport::Udp);
+
+    if (throughConnect) {
+        QString error;
+        QVERIFY2(OpenMasterLink(kMaster, kMaster.toString(), QStringLiteral("127.0.0.1"), &frames,
+                                &error),
+                 qPrintable(error));
+    } else {
+        curRemoteContext = IocpTcpClient1->Connect(kMaster.toString(), listener.serverPort(), true);
+    }
+    QTest::qWait(400);
+    QVERIFY(!listener.hasPendingConnections());
+    QCOMPARE(master->count(kMsgConnect), 1);
+    QCOMPARE(master->messages[0].wParam, quintptr(1));
+}
+
+void TestLinkEndpoints::onlyTheLatestAddressBecomesTheLink_data()
+{
+    QTest::addColumn<bool>("earlierConnected");
+    QTest::newRow("earlier address answers late") << false;
+    QTest::newRow("earlier address already connected") << true;
+}
+
+void TestLinkEndpoints::onlyTheLatestAddressBecomesTheLink()
+{
+    QFETCH(bool, earlierConnected);
+    // The later address is a UDP master; the earlier one listens on TCP, from the start or
+    // only once the later Connect has been made.
+    auto sim = startSim(true, false);
+    QTcpServer earlier;
+    QVERIFY(earlier.listen(kOtherMaster, 0));
+    const quint16 tcpPort = earlier.serverPort();
+    if (!earlierConnected)
+        earlier.close();
+    InitSocketServer(LinkPorts{0, sim->udpPort(), tcpPort, 1000});
+    splashTimer->start();
+    QString error;
+    QVERIFY2(OpenMasterLink(kOtherMaster, kOtherMaster.toString(), QStringLiteral("127.0.0.1"),
+                            &frames, &error),
+             qPrintable(error));
+    QTcpSocket* first = nullptr;
+    if (earlierConnected) {
+        QTRY_VERIFY(earlier.hasPendingConnections());
+        first = earlier.nextPendingConnection();
+        QTRY_COMPARE(master->count(kMsgConnect), 1);
+        QCOMPARE(master->messages[0].wParam, quintptr(0));
+    } else {
+        QTest::qWait(250); // attempts refused and retried
+    }
+
+    // The UDP master's acknowledgement is held back until the earlier address could answer.
+    SimFaults slow;
+    slow.replyDelayMs = 600;
+    sim->setFaults(slow);
+    QVERIFY2(
+        OpenMasterLink(kMaster, kMaster.toString(), QStringLiteral("127.0.0.1"), &frames, &error),
+        qPrintable(error));
+    if (earlierConnected)
+        QTRY_COMPARE(first->state(), QAbstractSocket::UnconnectedState);
+    else
+        QVERIFY(earlier.listen(kOtherMaster, tcpPort));
+
+    QTRY_COMPARE_WITH_TIMEOUT(master->count(kMsgConnect), earlierConnected ? 2 : 1, 5000);
+    const EventRecorder::Message last = master->messages.last();
+    QCOMPARE(last.wParam, quintptr(1));
+    QCOMPARE(linkTransport.load(), LinkTransport::Udp);
+    QVERIFY(UsedUDP.load());
+    QVERIFY(!earlier.hasPendingConnections());
+    QCOMPARE(sim->violationCount(), 0);
 }
 
 void TestLinkEndpoints::thirdTimeoutStopsTcpAttempts()
@@ -286,16 +415,34 @@ void TestLinkEndpoints::thirdTimeoutStopsTcpAttempts()
     QVERIFY(!listener.hasPendingConnections());
 }
 
-void TestLinkEndpoints::sendWithoutConnectionDoesNothing()
+void TestLinkEndpoints::sendWithoutConnectionSaysSo()
 {
-    InitSocketServer(LinkPorts{0, closedUdpPort(), closedTcpPort(), 1000});
     quint8 buf[8];
     const int n = MakeReadOrderNoFrame(buf);
-    QVERIFY(SendMsg(buf, quint32(n), false));
+    SendFailure failure = SendFailure::None;
+
+    // A TCP link whose master went away: nothing is queued, and the caller learns it.
+    auto sim = startSim(false, true);
+    openLink(closedUdpPort(), sim->tcpPort());
+    QTRY_COMPARE(master->count(kMsgReadOrderNo), 1);
+    QVERIFY(SendMsg(buf, quint32(n), false, &failure));
+    QCOMPARE(failure, SendFailure::None);
+    sim->stop();
+    QTRY_VERIFY(!curRemoteContext->isConnected());
+    QVERIFY(!SendMsg(buf, quint32(n), false, &failure));
+    QCOMPARE(failure, SendFailure::NoConnection);
+    UnInitSocketServer();
+
+    // Before any Connect.
+    InitSocketServer(LinkPorts{0, closedUdpPort(), closedTcpPort(), 1000});
+    QVERIFY(!SendMsg(buf, quint32(n), false, &failure));
+    QCOMPARE(failure, SendFailure::NoConnection);
+    QCOMPARE(NotSentText(), QStringLiteral("Not sent: no connection to the master"));
     // Over UDP without an opened socket the send fails and is reported.
     QString reported;
     SetLinkErrorReporter([&](const QString& text) { reported = text; });
-    QVERIFY(!SendMsg(buf, quint32(n), true));
+    QVERIFY(!SendMsg(buf, quint32(n), true, &failure));
+    QCOMPARE(failure, SendFailure::Reported);
     QVERIFY(!reported.isEmpty());
     SetLinkErrorReporter({});
     UnInitSocketServer();

@@ -2,6 +2,7 @@
 // port-function block in both directions.
 
 #include "LinkRig.h"
+#include "link/TcpConnection.h"
 
 #include <QComboBox>
 #if __has_include("mainwindow/TNetworkMacPage.h")
@@ -83,6 +84,10 @@ private Q_SLOTS:
     void incompleteIdsAreRefused_data();
     void incompleteIdsAreRefused();
     void longSerialNumber();
+    void serialNumberBytes_data();
+    void serialNumberBytes();
+    void notSentWithoutConnection_data();
+    void notSentWithoutConnection();
     void unknownOrderNumber();
 
 private:
@@ -510,6 +515,84 @@ void TestMainWindowLink::longSerialNumber()
     w.btnParameterRead->click();
     QTRY_COMPARE(rig.messages(kMsgReadPortFunction), 2);
     QCOMPARE(serial->text(), QStringLiteral("ABCDEFGHIJKLMNOP"));
+}
+
+void TestMainWindowLink::serialNumberBytes_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("sent"); // empty: refused
+    QTest::newRow("windows-1252") << QStringLiteral("M\u00fcller \u20ac")
+                                  << QByteArray("M\xFCller \x80");
+    QTest::newRow("greek as utf-8") << QStringLiteral("\u03a9-7") << QByteArray("\xCE\xA9-7");
+    QTest::newRow("18 utf-8 bytes refused")
+        << QStringLiteral("\u65e5\u672c\u8a9e\u306e\u756a\u53f7") << QByteArray();
+}
+
+void TestMainWindowLink::serialNumberBytes()
+{
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, sent);
+    LinkRig rig;
+    QVERIFY(connectRig(rig, "QMPL10"));
+    TfrmMain& w = *rig.window;
+    w.findChild<QComboBox*>("cbbValidationMode3")->setCurrentIndex(2);
+    auto* serial = w.findChild<QLineEdit*>("edtValidationSerialNumber3");
+    serial->setText(typed);
+    rig.sim->clearRequestLog();
+
+    ModalCloser boxes;
+    w.btnParameterWrite->click();
+    if (sent.isEmpty()) {
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen[0].className, QStringLiteral("QMessageBox"));
+        QVERIFY2(boxes.seen[0].text.contains(QStringLiteral("serial number of port 3")),
+                 qPrintable(boxes.seen[0].text));
+        QCOMPARE(serial->text(), typed);
+        QTest::qWait(200);
+        QCOMPARE(rig.requests(kFuncPortFunction), 0);
+        return;
+    }
+    QTRY_COMPARE(rig.messages(kMsgWrite), 1);
+    QVERIFY(boxes.seen.isEmpty());
+    const QByteArray frame = rig.lastRequest();
+    QCOMPARE(frame.mid(6 + 32 + 24 * 3 + 7, 16).toHex(' '),
+             sent.leftJustified(16, '\0').toHex(' '));
+
+    serial->clear();
+    w.btnParameterRead->click();
+    QTRY_COMPARE(rig.messages(kMsgReadPortFunction), 2);
+    QCOMPARE(serial->text(), typed);
+}
+
+void TestMainWindowLink::notSentWithoutConnection_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("block write") << "btnParameterWrite";
+    QTest::newRow("block read") << "btnParameterRead";
+    QTest::newRow("device identity") << "btnSlavePort2";
+}
+
+void TestMainWindowLink::notSentWithoutConnection()
+{
+    QFETCH(QString, button);
+    LinkRig rig;
+    QVERIFY(connectRig(rig, "QMPL10", Transport::Tcp));
+    TfrmMain& w = *rig.window;
+    w.portControls[1].cbbFunctions4->setCurrentIndex(2);
+    w.findChild<QComboBox*>("cbbValidationMode5")->setCurrentIndex(2);
+    auto* serial = w.findChild<QLineEdit*>("edtValidationSerialNumber5");
+    serial->setText(QStringLiteral("typed"));
+
+    // The master goes away: the connection is down and is being re-made.
+    rig.sim->stop();
+    QTRY_VERIFY(!curRemoteContext->isConnected());
+    w.setStatusText(2, QString());
+    ModalCloser boxes;
+    w.findChild<QPushButton*>(button)->click();
+    QCOMPARE(w.statusText(2), QStringLiteral("Not sent: no connection to the master"));
+    QVERIFY(boxes.seen.isEmpty());
+    QCOMPARE(w.portControls[1].cbbFunctions4->currentIndex(), 2);
+    QCOMPARE(serial->text(), QStringLiteral("typed"));
 }
 
 void TestMainWindowLink::unknownOrderNumber()

@@ -1,4 +1,5 @@
 #include "link/MasterConnect.h"
+#include "link/TcpConnection.h"
 #include "link/uProtocoProcessing.h"
 #include "mainwindow/TNetworkMacPage.h"
 #include "mainwindow/TfrmPassword.h"
@@ -117,6 +118,8 @@ private Q_SLOTS:
     void unlock_data();
     void unlock();
     void readOverTcp();
+    void notSentWithoutConnection_data();
+    void notSentWithoutConnection();
 
 private:
     void startLink(bool overUdp);
@@ -618,6 +621,42 @@ void TestNetworkMacPage::readOverTcp()
     QCOMPARE(m_sim->requestLog().size(), 1);
     QCOMPARE(m_sim->requestLog().first().transport, SimTransport::Tcp);
     QCOMPARE(m_sim->requestLog().first().frame, kReadNetwork);
+}
+
+void TestNetworkMacPage::notSentWithoutConnection_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("network read") << "btnReadNetwork";
+    QTest::newRow("network write") << "btnWriteNetwork";
+    QTest::newRow("MAC read") << "btnReadMAC";
+    QTest::newRow("MAC write") << "btnWriteMAC";
+}
+
+void TestNetworkMacPage::notSentWithoutConnection()
+{
+    QFETCH(QString, button);
+    // A TCP link whose master has gone: the connection is down and being re-made.
+    if (UsedUDP.load() || m_sim->isRunning()) {
+        m_page.reset();
+        stopLink();
+        startLink(false);
+        init();
+        m_sim->stop();
+    }
+    QTRY_VERIFY(!curRemoteContext->isConnected());
+    m_page->btnWriteMAC->show();
+    m_page->edtIP->setText(QStringLiteral("192.168.0.100"));
+    m_page->edtMask->setText(QStringLiteral("255.255.255.0"));
+    m_page->edtGateway->setText(QStringLiteral("192.168.0.1"));
+    m_page->edtMac->setText(QStringLiteral("01:02:03:04:05:06"));
+
+    ModalSeen seen;
+    watchModal([&] { m_page->findChild<QPushButton*>(button)->click(); }, &seen);
+    QVERIFY(!seen.messageBox);
+    QCOMPARE(m_status.value(m_status.size() - 1),
+             (QPair<int, QString>(2, QStringLiteral("Not sent: no connection to the master"))));
+    QCOMPARE(m_page->edtIP->text(), QStringLiteral("192.168.0.100"));
+    QCOMPARE(m_page->edtMac->text(), QStringLiteral("01:02:03:04:05:06"));
 }
 
 QTEST_MAIN(TestNetworkMacPage)

@@ -129,18 +129,32 @@ void TestPortFunctionBlock::serialNumbers_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes"); // entry bytes 7..23
     QTest::addColumn<QString>("back");
+    QTest::addColumn<bool>("fits");
 
-    QTest::newRow("short") << "SN01" << QByteArray("SN01") + QByteArray(13, '\0') << "SN01";
+    QTest::newRow("short") << "SN01" << QByteArray("SN01") + QByteArray(13, '\0') << "SN01" << true;
     QTest::newRow("16 characters, no terminator")
         << "0123456789ABCDEF" << QByteArray("0123456789ABCDEF") + QByteArray(1, '\0')
-        << "0123456789ABCDEF";
+        << "0123456789ABCDEF" << true;
     QTest::newRow("20 characters cut to 16")
         << "ABCDEFGHIJKLMNOPQRST" << QByteArray("ABCDEFGHIJKLMNOP") + QByteArray(1, '\0')
-        << "ABCDEFGHIJKLMNOP";
-    QTest::newRow("latin-1") << QStringLiteral("M\u00fcller")
-                             << QByteArray("M\xfcller") + QByteArray(11, '\0')
-                             << QStringLiteral("M\u00fcller");
-    QTest::newRow("empty") << "" << QByteArray(17, '\0') << "";
+        << "ABCDEFGHIJKLMNOP" << true;
+    QTest::newRow("windows-1252") << QStringLiteral("M\u00fcller \u20ac")
+                                  << QByteArray("M\xfcller \x80") + QByteArray(9, '\0')
+                                  << QStringLiteral("M\u00fcller \u20ac") << true;
+    QTest::newRow("greek goes as utf-8")
+        << QStringLiteral("\u03a9-1") << QByteArray("\xCE\xA9-1") + QByteArray(13, '\0')
+        << QStringLiteral("\u03a9-1") << true;
+    QTest::newRow("1252 bytes that read as utf-8 go as utf-8")
+        << QStringLiteral("\u00c3\u00a9") << QByteArray("\xC3\x83\xC2\xA9") + QByteArray(13, '\0')
+        << QStringLiteral("\u00c3\u00a9") << true;
+    QTest::newRow("utf-8 of 16 bytes")
+        << QString(8, QChar(0x3A9)) << QByteArray("\xCE\xA9").repeated(8) + QByteArray(1, '\0')
+        << QString(8, QChar(0x3A9)) << true;
+    QTest::newRow("utf-8 of 18 bytes does not fit")
+        << QString(9, QChar(0x3A9)) << QByteArray(17, '\0') << "" << false;
+    QTest::newRow("zero does not fit") << QStringLiteral("A") + QChar(0) + QStringLiteral("B")
+                                       << QByteArray(17, '\0') << "" << false;
+    QTest::newRow("empty") << "" << QByteArray(17, '\0') << "" << true;
 }
 
 void TestPortFunctionBlock::serialNumbers()
@@ -148,7 +162,10 @@ void TestPortFunctionBlock::serialNumbers()
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
     QFETCH(QString, back);
+    QFETCH(bool, fits);
 
+    QByteArray serial;
+    QCOMPARE(Block::serialBytes(text, &serial), fits);
     Block b;
     b.hasEntries = true;
     b.entries[7].serialNumber = text;

@@ -56,6 +56,10 @@ private Q_SLOTS:
     void isdu_data();
     void isdu();
     void identity();
+    void identityLengths_data();
+    void identityLengths();
+    void identityTexts_data();
+    void identityTexts();
 };
 
 void TestResponseDecoder::datagram_data()
@@ -227,7 +231,8 @@ void TestResponseDecoder::identity()
     QCOMPARE(f.size(), 521);
     QCOMPARE(quint8(f[1]), quint8(0x04));
     QCOMPARE(quint8(f[2]), quint8(0x02));
-    const IdentityRecord r = DecodeIdentity(bytes(f), std::size_t(f.size()));
+    IdentityRecord r;
+    QVERIFY(DecodeIdentity(bytes(f), std::size_t(f.size()), &r));
     QCOMPARE(int(r.port), 5);
     QVERIFY(r.hasIdentity);
     QCOMPARE(r.VendorID, QStringLiteral("0B7D"));
@@ -240,20 +245,91 @@ void TestResponseDecoder::identity()
     QCOMPARE(r.HardwareRev, QStringLiteral("HW1"));
     QCOMPARE(r.FirmwareRev, QStringLiteral("FW2"));
     QCOMPARE(r.AppSpecific, QString(32, QLatin1Char('T')));
+}
 
-    const QByteArray empty = identityFrame(2, 0);
-    const IdentityRecord e = DecodeIdentity(bytes(empty), std::size_t(empty.size()));
-    QCOMPARE(int(e.state), 0);
-    QVERIFY(!e.hasIdentity);
-    QVERIFY(e.ProductID.isEmpty());
+void TestResponseDecoder::identityLengths_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("vendorId");
+    QTest::addColumn<QString>("vendorName");
+    QTest::addColumn<QString>("appSpecific");
 
-    // A short frame never reads its checksum or end byte into a text.
-    const QByteArray shortFrame =
-        frame(1, 1, 0xAB, QByteArray::fromHex("01") + QByteArray(20, 'A'));
-    const IdentityRecord s = DecodeIdentity(bytes(shortFrame), std::size_t(shortFrame.size()));
-    QVERIFY(s.hasIdentity);
-    QCOMPARE(s.VendorName, QStringLiteral("AAAA")); // data ends at offset 26
-    QCOMPARE(s.VendorID, QStringLiteral("4141"));
+    const QByteArray vendor = QByteArray::fromHex("01") + QByteArray(7, '\0') + "\x0B\x7D";
+    QTest::newRow("no data field, checksum 01") << frame(1, 3, 0xAB, {}, 0x01) << false << 0 << ""
+                                                << ""
+                                                << "";
+    QTest::newRow("state 1, data ends before the vendor ID")
+        << frame(1, 3, 0xAB, vendor.left(9)) << false << 0 << ""
+        << ""
+        << "";
+    QTest::newRow("state 1, data ends after the vendor ID")
+        << frame(1, 3, 0xAB, vendor) << true << 1 << "0B7D"
+        << ""
+        << "";
+    QTest::newRow("state 1, texts end with the data field")
+        << frame(1, 3, 0xAB, QByteArray::fromHex("01") + QByteArray(20, 'A')) << true << 1 << "4141"
+        << "AAAA"
+        << "";
+    QTest::newRow("state 0, state byte only")
+        << frame(1, 3, 0xAB, QByteArray(1, '\0')) << true << 0 << ""
+        << ""
+        << "";
+    QTest::newRow("state 7, state byte only")
+        << frame(1, 3, 0xAB, QByteArray(1, '\x07')) << true << 7 << ""
+        << ""
+        << "";
+    QByteArray over = identityFrame(3, 2).mid(6, 513) + QByteArray(40, 'Z');
+    QTest::newRow("overlong: fields keep their widths")
+        << frame(1, 3, 0xAB, over) << true << 2 << "0B7D"
+        << "VYRK Electronics" << QString(32, QLatin1Char('T'));
+}
+
+void TestResponseDecoder::identityLengths()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(bool, ok);
+    QVERIFY(CheckFrame(bytes(frame), std::size_t(frame.size())));
+    IdentityRecord r;
+    QCOMPARE(DecodeIdentity(bytes(frame), std::size_t(frame.size()), &r), ok);
+    if (!ok)
+        return;
+    QFETCH(int, state);
+    QFETCH(QString, vendorId);
+    QFETCH(QString, vendorName);
+    QFETCH(QString, appSpecific);
+    QCOMPARE(int(r.port), 3);
+    QCOMPARE(int(r.state), state);
+    QCOMPARE(r.hasIdentity, state == 1 || state == 2);
+    QCOMPARE(r.VendorID, vendorId);
+    QCOMPARE(r.VendorName, vendorName);
+    QCOMPARE(r.AppSpecific, appSpecific);
+}
+
+void TestResponseDecoder::identityTexts_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ascii") << QByteArray("Sensor") << "Sensor";
+    QTest::newRow("utf-8") << QByteArray("M\xC3\xBCller \xE2\x82\xAC") << "M\u00fcller \u20ac";
+    QTest::newRow("windows-1252") << QByteArray("M\xFCller \x80") << "M\u00fcller \u20ac";
+    QTest::newRow("utf-8 cut inside a character is windows-1252")
+        << QByteArray("\xE2\x82") << "\u00e2\u201a";
+}
+
+void TestResponseDecoder::identityTexts()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, text);
+    QByteArray data = identityFrame(1, 1).mid(6, 513);
+    data.replace(23 - 6, 64, name.leftJustified(64, '\0'));
+    data.replace(343 - 6, 16, name.leftJustified(16, '\0'));
+    const QByteArray f = frame(1, 1, 0xAB, data);
+    IdentityRecord r;
+    QVERIFY(DecodeIdentity(bytes(f), std::size_t(f.size()), &r));
+    QCOMPARE(r.VendorName, text);
+    QCOMPARE(r.SerialNumber, text);
 }
 
 QTEST_APPLESS_MAIN(TestResponseDecoder)

@@ -199,6 +199,7 @@ void TfrmMain::btnParameterWriteClick()
                                        "European (Windows-1252) character and 2 to 4 for any "
                                        "other character.")
                             .arg(n));
+                    pcContent->setCurrentWidget(tsValidationMode);
                     edit->setFocus();
                     return;
                 }

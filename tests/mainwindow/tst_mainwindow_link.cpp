@@ -538,6 +538,7 @@ void TestMainWindowLink::serialNumberBytes()
     w.findChild<QComboBox*>("cbbValidationMode3")->setCurrentIndex(2);
     auto* serial = w.findChild<QLineEdit*>("edtValidationSerialNumber3");
     serial->setText(typed);
+    w.pcContent->setCurrentWidget(w.tsFunctions);
     rig.sim->clearRequestLog();
 
     ModalCloser boxes;
@@ -548,6 +549,7 @@ void TestMainWindowLink::serialNumberBytes()
         QVERIFY2(boxes.seen[0].text.contains(QStringLiteral("serial number of port 3")),
                  qPrintable(boxes.seen[0].text));
         QCOMPARE(serial->text(), typed);
+        QCOMPARE(w.pcContent->currentWidget(), w.tsValidationMode);
         QTest::qWait(200);
         QCOMPARE(rig.requests(kFuncPortFunction), 0);
         return;

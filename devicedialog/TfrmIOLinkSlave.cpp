@@ -77,6 +77,7 @@ TfrmIOLinkSlave::TfrmIOLinkSlave(QWidget* parent) : QDialog(parent)
     Timer1->setInterval(3000);
     Timer1->registerIn(&curSlaveTimer);
     connect(Timer1, &RetryTimer::timeout, this, &TfrmIOLinkSlave::Timer1Timer);
+    connect(Timer1, &RetryTimer::unanswered, this, [this] { RetryCount = 0; });
 
     SingleVal65 = 0;
     bInited = false;
@@ -309,26 +310,31 @@ void TfrmIOLinkSlave::btnManualWriteClick()
                                   reinterpret_cast<const quint8*>(data.constData()),
                                   quint32(data.size()));
     // Armed before the frame leaves, so that an acknowledgement arriving at once stops it.
-    const bool wasActive = Timer1->isActive();
-    Timer1->start();
-    if (!SendMsg(szMsg, quint32(msgLen), UsedUDP.load()) && !wasActive)
-        Timer1->stop();
+    Timer1->start(AnswerKey::awaitedBy(szMsg, std::size_t(msgLen)));
+    RetryCount = 0;
+    sendTimed(true);
 }
 
 void TfrmIOLinkSlave::Timer1Timer()
 {
-    ++RetryCount;
-    if (RetryCount <= 3) {
-        SendMsg(szMsg, quint32(msgLen), UsedUDP.load());
+    RetryCount = Timer1->resendsMade();
+    sendTimed(false);
+}
+
+void TfrmIOLinkSlave::sendTimed(bool first)
+{
+    QString failure;
+    if (SendMsg(szMsg, quint32(msgLen), UsedUDP.load(), &failure))
         return;
-    }
-    Timer1->stop();
-    RetryCount = 0;
+    // No resends of a frame the system refuses; each would raise the same error.
+    if (first)
+        Timer1->stop();
+    if (!failure.isEmpty() && Timer1->takeFailureReport())
+        ReportLinkError(failure);
 }
 
 void TfrmIOLinkSlave::doReadSingle(quintptr wParam, qintptr lParam)
 {
-    Timer1->stop();
     quint8 data[256];
     quint8 len = 0;
     quint16 storedIndex = 0;
@@ -368,7 +374,6 @@ void TfrmIOLinkSlave::doReadSingle(quintptr wParam, qintptr lParam)
 
 void TfrmIOLinkSlave::doWriteMessage()
 {
-    Timer1->stop();
     if (!bManual && NextLen > 0) {
         SendMsg(NextSend, quint32(NextLen), UsedUDP.load());
         NextLen = 0;

@@ -125,6 +125,8 @@ private:
     void buildInformationPage();
     void buildVisualPage();
     void showStatus(const QString& text);
+    // Sends szMsg, Timer1's request; a refused frame is reported once per request.
+    void sendTimed(bool first);
     void inform(const QString& text);
     // The manual group's index and subindex fields hold text; a message box names an empty one.
     bool addressFieldsFilled();

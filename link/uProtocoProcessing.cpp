@@ -139,7 +139,7 @@ void UnInitSocketServer()
     curRemoteContext.reset();
 }
 
-bool SendMsg(const quint8* buf, quint32 len, bool isUsedUDP)
+bool SendMsg(const quint8* buf, quint32 len, bool isUsedUDP, QString* failure)
 {
     if (isUsedUDP) {
         std::array<quint8, 4097> datagram{};
@@ -149,7 +149,10 @@ bool SendMsg(const quint8* buf, quint32 len, bool isUsedUDP)
         qCDebug(lcFrames) << "udp >" << hexOf(buf, len);
         QString error;
         if (!IocpUdpSocket1->SendBuffer(datagram.data(), std::size_t(n), &error)) {
-            ReportLinkError(error);
+            if (failure != nullptr)
+                *failure = error;
+            else
+                ReportLinkError(error);
             return false;
         }
         return true;
@@ -223,17 +226,17 @@ void DataReceived(const quint8* buf, std::size_t len)
     switch (r.kind) {
     case Kind::OrderNo:
         storeText(&curMasterOrderNo, r.text);
-        curMasterTimer.requestStop();
+        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::OrderNo));
         curMasterHandle.post(kMsgReadOrderNo, 0, 0);
         break;
     case Kind::HardwareVer:
         storeText(&curMasterHardwareVer, r.text);
-        curMasterTimer.requestStop();
+        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::HardwareVer));
         curMasterHandle.post(kMsgReadHardwareVer, 0, 0);
         break;
     case Kind::FirmwareVer:
         storeText(&curMasterFirmwareVer, r.text);
-        curMasterTimer.requestStop();
+        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::FirmwareVer));
         curMasterHandle.post(kMsgReadFirmwareVer, 0, 0);
         break;
     case Kind::Mac:
@@ -250,7 +253,7 @@ void DataReceived(const quint8* buf, std::size_t len)
         std::lock_guard lock(curMasterCS);
         std::memcpy(curMasterPortFunctionBuf, r.block.data, r.block.size);
     }
-        curMasterTimer.requestStop();
+        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::PortFunctionBlock));
         curMasterHandle.post(kMsgReadPortFunction, 0, qintptr(r.block.size));
         break;
     case Kind::IsduRead: {
@@ -264,7 +267,7 @@ void DataReceived(const quint8* buf, std::size_t len)
             nReadSingleLen = isdu.len;
             std::memcpy(szReadSingleData, isdu.data.data(), isdu.len);
         }
-        curSlaveTimer.requestStop();
+        curSlaveTimer.requestStop(AnswerKey::isduRead(buf[4], isdu.index, isdu.subIndex));
         curSlaveHandle.post(kMsgReadSingle, isdu.index, isdu.subIndex);
         break;
     }
@@ -273,15 +276,15 @@ void DataReceived(const quint8* buf, std::size_t len)
         if (hasIdentityEntry(buf[4])) {
             const IdentityRecord record = DecodeIdentity(buf, len);
             storeIdentity(record);
-            curMasterTimer.requestStop();
+            curMasterTimer.requestStop(AnswerKey::identity(buf[4]));
             curMasterHandle.post(kMsgReadSlaveStationInfo, record.state, record.port);
         } else {
-            curMasterTimer.requestStop();
+            curMasterTimer.requestStop(AnswerKey::identity(buf[4]));
         }
         break;
     }
     case Kind::RegistrationAck:
-        curSplashTimer.requestStop();
+        curSplashTimer.requestStop(AnswerKey::of(AnswerKey::Kind::Registration));
         // A master that answered on TCP first keeps TCP; closing it now would leave no link.
         if (!claimTransport(LinkTransport::Udp))
             break;
@@ -292,10 +295,11 @@ void DataReceived(const quint8* buf, std::size_t len)
         curMasterHandle.post(kMsgConnect, 1, 1);
         break;
     case Kind::PortFunctionWriteAck:
+        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::PortFunctionWrite));
         curMasterHandle.post(kMsgWrite, 1, 1);
         break;
     case Kind::IsduWriteAck:
-        curSlaveTimer.requestStop();
+        curSlaveTimer.requestStop(AnswerKey::of(AnswerKey::Kind::IsduWrite));
         curSlaveHandle.post(kMsgWrite, 0xA1, 0);
         break;
     case Kind::Ignored:

@@ -51,8 +51,9 @@ void InitSocketServer(const LinkPorts& ports = LinkPorts{});
 void UnInitSocketServer();
 
 // Sends one device frame over UDP (in the SLMP envelope) or TCP. A UDP error is reported to
-// the link error reporter and makes the result false; a TCP send that cannot go is dropped.
-bool SendMsg(const quint8* buf, quint32 len, bool isUsedUDP);
+// the link error reporter, or left in *failure when given, and makes the result false; a TCP
+// send that cannot go is dropped.
+bool SendMsg(const quint8* buf, quint32 len, bool isUsedUDP, QString* failure = nullptr);
 
 // How the GUI shows an error of the platform (the system's text). Unset: ignored.
 void SetLinkErrorReporter(std::function<void(const QString&)> reporter);

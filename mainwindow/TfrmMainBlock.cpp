@@ -106,7 +106,7 @@ void TfrmMain::btnParameterReadClick()
     setStatusText(2, QString());
     quint8 request[16] = {};
     const int n = MakeReadPortFunctionParametersFrame(request);
-    SendMsg(request, quint32(n), UsedUDP.load());
+    sendRequest(request, n, false);
 }
 
 void TfrmMain::doReadPortFunctionMessage(qintptr lParam)
@@ -179,7 +179,7 @@ void TfrmMain::btnParameterWriteClick()
     quint8 request[PortFunctionBlock::kMaxLength + 16] = {};
     const int n = MakeWritePortFunctionParametersFrame(
         request, reinterpret_cast<const quint8*>(bytes.constData()), quint32(bytes.size()));
-    SendMsg(request, quint32(n), UsedUDP.load());
+    sendRequest(request, n, false);
 }
 
 void TfrmMain::doWriteMessage()

@@ -116,7 +116,7 @@ void TfrmMain::SlavePortClick(int nPort)
     if (TfrmIOLinkSlave* d = m_slaveDialog)
         d->nPort = nPort;
     msgLen = MakeReadSlaveStationInfoFrame(szMsg, quint8(nPort));
-    SendMsg(szMsg, quint32(msgLen), UsedUDP.load());
+    sendRequest(szMsg, msgLen, false);
 }
 
 void TfrmMain::doReadSlaveStationInfo(quintptr wParam, qintptr lParam)

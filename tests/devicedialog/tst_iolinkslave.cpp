@@ -2,6 +2,7 @@
 #include "devicedialog/TfrmIOLinkSlave.h"
 #include "link/MasterConnect.h"
 #include "link/RetryTimer.h"
+#include "link/UdpSendSocket.h"
 #include "link/uProtocoProcessing.h"
 #include "sim/SimHost.h"
 
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -128,7 +130,9 @@ private Q_SLOTS:
     void manualReadOfEmptyParameter();
     void emptyFields_data();
     void emptyFields();
-    void manualWriteIsSentFourTimes();
+    void manualWriteGetsThreeResends_data();
+    void manualWriteGetsThreeResends();
+    void refusedResendsReportedOnce();
 
     void readSingleModule();
     void writeSingleModule();
@@ -499,8 +503,74 @@ void TestIOLinkSlave::emptyFields()
     QCOMPARE(isduFrames().size(), 1);
 }
 
-void TestIOLinkSlave::manualWriteIsSentFourTimes()
+void TestIOLinkSlave::manualWriteGetsThreeResends_data()
 {
+    QTest::addColumn<QString>("before");
+    QTest::newRow("first write") << "";
+    QTest::newRow("after a write answered at its second resend") << "answered write";
+    QTest::newRow("with a read reply arriving after the write left") << "late read";
+}
+
+void TestIOLinkSlave::manualWriteGetsThreeResends()
+{
+    QFETCH(QString, before);
+    m_dialog->Timer1->setInterval(60);
+    m_dialog->cxmskdtSubIndex->setText(QStringLiteral("0"));
+    if (before == QLatin1String("answered write")) {
+        SimFaults lossy;
+        lossy.ignoreNext = 2;
+        m_sim->setFaults(lossy);
+        m_dialog->nPort = kPortForeign;
+        m_dialog->cxmskdtIndex->setText(QStringLiteral("0x33"));
+        m_dialog->edtData->setText(QStringLiteral("33"));
+        QCOMPARE(click(m_dialog->btnManualWrite), QStringList());
+        QTRY_COMPARE(m_status.last(), QStringLiteral("Write successed!"));
+        QCOMPARE(m_dialog->RetryCount, 2);
+        m_sim->clearRequestLog();
+        m_status.clear();
+    }
+    SimFaults faults;
+    faults.ignoreFunction = 0xA1;
+    faults.ignoreAddress = kPortForeign;
+    if (before == QLatin1String("late read")) {
+        faults.replyDelayMs = 30;
+        m_sim->setFaults(faults);
+        m_dialog->nPort = kPortQS0410;
+        m_dialog->cxmskdtIndex->setText(QStringLiteral("0x10"));
+        QCOMPARE(click(m_dialog->btnManualRead), QStringList());
+        m_status.clear();
+    }
+    m_sim->setFaults(faults);
+    m_dialog->nPort = kPortForeign;
+    m_dialog->cxmskdtIndex->setText(QStringLiteral("0x32"));
+    m_dialog->edtData->setText(QStringLiteral("11 22"));
+
+    QCOMPARE(click(m_dialog->btnManualWrite), QStringList());
+    QTRY_VERIFY(!m_dialog->Timer1->isActive());
+    QTest::qWait(300);
+    QList<QByteArray> sent;
+    for (const QByteArray& frame : isduFrames()) {
+        if (parseIsdu(frame).write)
+            sent.append(frame);
+    }
+    QCOMPARE(sent.size(), 4);
+    for (const QByteArray& frame : sent)
+        QCOMPARE(frame, sent.first());
+    QCOMPARE(parseIsdu(sent.first()).data, QByteArray::fromHex("1122"));
+    QCOMPARE(m_events.readReplies, before == QLatin1String("late read") ? 1 : 0);
+    QCOMPARE(m_dialog->RetryCount, 0);
+    QCOMPARE(m_status, QStringList{QString()});
+    QVERIFY(m_boxes.shown.isEmpty());
+}
+
+void TestIOLinkSlave::refusedResendsReportedOnce()
+{
+    int reported = 0;
+    SetLinkErrorReporter([&reported](const QString&) { ++reported; });
+    const auto restore = qScopeGuard([] {
+        SetLinkErrorReporter({});
+        IocpUdpSocket1->open(QHostAddress(QStringLiteral("127.0.0.2")));
+    });
     SimFaults faults;
     faults.ignoreFunction = 0xA1;
     m_sim->setFaults(faults);
@@ -508,19 +578,16 @@ void TestIOLinkSlave::manualWriteIsSentFourTimes()
     m_dialog->nPort = kPortForeign;
     m_dialog->cxmskdtIndex->setText(QStringLiteral("0x32"));
     m_dialog->cxmskdtSubIndex->setText(QStringLiteral("0"));
-    m_dialog->edtData->setText(QStringLiteral("11 22"));
+    m_dialog->edtData->setText(QStringLiteral("11"));
 
     QCOMPARE(click(m_dialog->btnManualWrite), QStringList());
+    QVERIFY(m_dialog->Timer1->isActive());
+    // The system refuses every datagram from here on.
+    IocpUdpSocket1->Close();
     QTRY_VERIFY(!m_dialog->Timer1->isActive());
     QTest::qWait(300);
-    const QList<QByteArray> sent = isduFrames();
-    QCOMPARE(sent.size(), 4);
-    for (const QByteArray& frame : sent)
-        QCOMPARE(frame, sent.first());
-    QCOMPARE(parseIsdu(sent.first()).data, QByteArray::fromHex("1122"));
-    QCOMPARE(m_dialog->RetryCount, 0);
-    QCOMPARE(m_status, QStringList{QString()});
-    QVERIFY(m_boxes.shown.isEmpty());
+    QCOMPARE(reported, 1);
+    QCOMPARE(isduFrames().size(), 1);
 }
 
 // Channel configuration

@@ -374,7 +374,9 @@ void TfrmIOLinkSlave::doReadSingle(quintptr wParam, qintptr lParam)
 
 void TfrmIOLinkSlave::doWriteMessage()
 {
-    if (!bManual && NextLen > 0) {
+    // The held half goes out on the first acknowledgement after the first half, also when a
+    // manual request came in between: acknowledgements do not say which write they answer.
+    if (NextLen > 0) {
         SendMsg(NextSend, quint32(NextLen), UsedUDP.load());
         NextLen = 0;
         return;

@@ -144,6 +144,8 @@ private Q_SLOTS:
     void earlierOutputFieldOnlyForDidoModels();
     void heldWriteDroppedForNewDevice();
     void heldWriteReplacedByNewWrite();
+    void manualRequestBetweenPinWriteHalves_data();
+    void manualRequestBetweenPinWriteHalves();
 
 private:
     QList<QByteArray> isduFrames() const;
@@ -795,6 +797,45 @@ void TestIOLinkSlave::heldWriteDroppedForNewDevice()
     QCOMPARE(sent[1].port, kPortQS0410);
     QCOMPARE(sent[2].write, false);
     QCOMPARE(simIsdu(kPortQS1310, 0x40), QByteArray::fromHex("0000"));
+}
+
+void TestIOLinkSlave::manualRequestBetweenPinWriteHalves_data()
+{
+    QTest::addColumn<bool>("manualWrite");
+    QTest::newRow("manual write") << true;
+    QTest::newRow("manual read") << false;
+}
+
+void TestIOLinkSlave::manualRequestBetweenPinWriteHalves()
+{
+    QFETCH(bool, manualWrite);
+    setSimBits(kPortQS1310, 0x40, QByteArray::fromHex("0000"));
+    openDevice(kPortQS1310, QStringLiteral("QS1310"));
+    QList<int> boxes(16, 0);
+    boxes[0] = 2;
+    boxes[9] = 1;
+    select(m_dialog->frame1, boxes);
+    m_dialog->cxmskdtIndex->setText(QStringLiteral("0x32"));
+    m_dialog->cxmskdtSubIndex->setText(QStringLiteral("0"));
+    m_dialog->edtData->setText(QStringLiteral("77"));
+
+    // Both leave before the first acknowledgement is handled.
+    QCOMPARE(click(m_dialog->frame1->btnWrite), QStringList());
+    QCOMPARE(click(manualWrite ? m_dialog->btnManualWrite : m_dialog->btnManualRead),
+             QStringList());
+    QTRY_COMPARE(simIsdu(kPortQS1310, 0x40), QByteArray::fromHex("0002"));
+    const QString success = QStringLiteral("Write successed!");
+    QTRY_COMPARE(int(m_status.count(success)), manualWrite ? 2 : 1);
+    QCOMPARE(m_status.last(), success);
+    QCOMPARE(m_dialog->NextLen, 0);
+    syncWithSim();
+    const QList<IsduRequest> sent = isduRequests();
+    QCOMPARE(sent.size(), 4); // 0x41, the manual request, 0x40, the sync read
+    QCOMPARE(sent[0].index, 0x41);
+    QCOMPARE(sent[1].index, 0x32);
+    QCOMPARE(sent[1].write, manualWrite);
+    QCOMPARE(sent[2].index, 0x40);
+    QCOMPARE(sent[2].data, QByteArray::fromHex("0002"));
 }
 
 void TestIOLinkSlave::heldWriteReplacedByNewWrite()

@@ -312,6 +312,7 @@ void TfrmIOLinkSlave::btnManualWriteClick()
     // Armed before the frame leaves, so that an acknowledgement arriving at once stops it.
     Timer1->start(AnswerKey::awaitedBy(szMsg, std::size_t(msgLen)));
     RetryCount = 0;
+    m_timedRequest = QByteArray(reinterpret_cast<const char*>(szMsg), msgLen);
     sendTimed(true);
 }
 
@@ -324,7 +325,8 @@ void TfrmIOLinkSlave::Timer1Timer()
 void TfrmIOLinkSlave::sendTimed(bool first)
 {
     QString failure;
-    if (SendMsg(szMsg, quint32(msgLen), UsedUDP.load(), &failure))
+    if (SendMsg(reinterpret_cast<const quint8*>(m_timedRequest.constData()),
+                quint32(m_timedRequest.size()), UsedUDP.load(), &failure))
         return;
     // No resends of a frame the system refuses; each would raise the same error.
     if (first)

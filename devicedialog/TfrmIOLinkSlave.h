@@ -125,7 +125,7 @@ private:
     void buildInformationPage();
     void buildVisualPage();
     void showStatus(const QString& text);
-    // Sends szMsg, Timer1's request; a refused frame is reported once per request.
+    // Sends Timer1's request; a refused frame is reported once per request.
     void sendTimed(bool first);
     void inform(const QString& text);
     // The manual group's index and subindex fields hold text; a message box names an empty one.
@@ -142,4 +142,6 @@ private:
 
     // frame1 holds the model of position 2 (position 1 has none).
     bool m_secondShownFirst = false;
+    // The request Timer1 resends: later requests of other paths take szMsg over.
+    QByteArray m_timedRequest;
 };

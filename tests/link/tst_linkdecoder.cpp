@@ -6,6 +6,7 @@
 
 #include <QTest>
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -86,6 +87,7 @@ private Q_SLOTS:
     void identityNeedsTheList();
     void registrationAckEndsTcp();
     void stopTakesEffectBeforeTheNotification();
+    void stopFromARunningReceiveThread();
     void staleStopDoesNotCancelANewRequest();
     void onlyTheAwaitedAnswerStops_data();
     void onlyTheAwaitedAnswerStops();
@@ -283,6 +285,8 @@ void TestLinkDecoder::stopTakesEffectBeforeTheNotification()
     int ticks = 0;
     connect(masterTimer, &RetryTimer::timeout, this, [&] { ++ticks; });
     masterTimer->setInterval(1);
+    // Ticking until the answer comes, however long the machine takes to send it.
+    masterTimer->start(AnswerKey::of(AnswerKey::Kind::OrderNo), RetryTimer::Resend::Forever);
     bool activeAtNotice = true;
     master->onMessage = [&](const EventRecorder::Message&) {
         activeAtNotice = masterTimer->isActive();
@@ -298,6 +302,29 @@ void TestLinkDecoder::stopTakesEffectBeforeTheNotification()
     const int ticksAfter = ticks;
     QTest::qWait(20);
     QCOMPARE(ticks, ticksAfter);
+}
+
+void TestLinkDecoder::stopFromARunningReceiveThread()
+{
+    // As on a socket's worker, the thread that posted the stop still runs while the window,
+    // already awake, takes it: only the hand-over lock orders the two for the race checker.
+    // The flags are relaxed so that they order nothing themselves.
+    std::atomic<bool> posted{false};
+    std::atomic<bool> taken{false};
+    std::thread worker([&posted, &taken] {
+        feed(frame(1, 1, 0, "QMPL10"));
+        posted.store(true, std::memory_order_relaxed);
+        while (!taken.load(std::memory_order_relaxed))
+            std::this_thread::yield();
+    });
+    while (!posted.load(std::memory_order_relaxed))
+        std::this_thread::yield();
+    QCoreApplication::sendPostedEvents(masterTimer);
+    taken.store(true, std::memory_order_relaxed);
+    worker.join();
+    QVERIFY(!masterTimer->isActive());
+    QCoreApplication::processEvents();
+    QCOMPARE(master->messages.size(), 1);
 }
 
 void TestLinkDecoder::staleStopDoesNotCancelANewRequest()

@@ -168,7 +168,7 @@ void TFrmSplash::ConnectTo(const QHostAddress& master, const QString& masterHost
     // Started before the registration goes out, so that an acknowledgement arriving at once
     // finds the timer to stop.
     const bool wasActive = Timer1->isActive();
-    Timer1->start();
+    Timer1->start(AnswerKey::of(AnswerKey::Kind::Registration), RetryTimer::Resend::Forever);
     QString error;
     if (!OpenMasterLink(master, masterHost, curIP, &m_frames, &error)) {
         if (!wasActive)

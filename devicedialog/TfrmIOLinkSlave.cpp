@@ -99,6 +99,7 @@ TfrmIOLinkSlave::TfrmIOLinkSlave(QWidget* parent) : QDialog(parent)
     Timer1->setInterval(3000);
     Timer1->registerIn(&curSlaveTimer);
     connect(Timer1, &RetryTimer::timeout, this, &TfrmIOLinkSlave::Timer1Timer);
+    connect(Timer1, &RetryTimer::unanswered, this, [this] { RetryCount = 0; });
 
     SingleVal65 = 0;
     bInited = false;
@@ -272,6 +273,9 @@ QString TfrmIOLinkSlave::statusText() const
 
 void TfrmIOLinkSlave::showStatus(const QString& text)
 {
+    // A second result with the same text is still a new result, not a line left as it was.
+    if (!text.isEmpty() && statDialog->currentMessage() == text)
+        statDialog->clearMessage();
     statDialog->showMessage(text);
 }
 
@@ -397,26 +401,37 @@ void TfrmIOLinkSlave::btnManualWriteClick()
                                   reinterpret_cast<const quint8*>(data.constData()),
                                   quint32(data.size()));
     // Armed before the frame leaves, so that an acknowledgement arriving at once stops it.
-    const bool wasActive = Timer1->isActive();
-    Timer1->start();
-    if (!sendRequest(szMsg, msgLen) && !wasActive)
-        Timer1->stop();
+    Timer1->start(AnswerKey::awaitedBy(szMsg, std::size_t(msgLen)));
+    RetryCount = 0;
+    m_timedRequest = QByteArray(reinterpret_cast<const char*>(szMsg), msgLen);
+    sendTimed(true);
 }
 
 void TfrmIOLinkSlave::Timer1Timer()
 {
-    ++RetryCount;
-    if (RetryCount <= 3) {
-        SendMsg(szMsg, quint32(msgLen), UsedUDP.load());
+    RetryCount = Timer1->resendsMade();
+    sendTimed(false);
+}
+
+void TfrmIOLinkSlave::sendTimed(bool first)
+{
+    SendFailure failure = SendFailure::None;
+    QString error;
+    if (SendMsg(reinterpret_cast<const quint8*>(m_timedRequest.constData()),
+                quint32(m_timedRequest.size()), UsedUDP.load(), &failure, &error))
         return;
+    // No resends of a frame the system refuses; each would raise the same error.
+    if (first) {
+        Timer1->stop();
+        if (failure == SendFailure::NoConnection)
+            showStatus(NotSentText());
     }
-    Timer1->stop();
-    RetryCount = 0;
+    if (!error.isEmpty() && Timer1->takeFailureReport())
+        ReportLinkError(error);
 }
 
 void TfrmIOLinkSlave::doReadSingle(quintptr wParam, qintptr lParam)
 {
-    Timer1->stop();
     quint8 data[256];
     quint8 len = 0;
     quint16 storedIndex = 0;
@@ -459,10 +474,11 @@ void TfrmIOLinkSlave::doReadSingle(quintptr wParam, qintptr lParam)
 
 void TfrmIOLinkSlave::doWriteMessage()
 {
-    Timer1->stop();
     if (cxTabSheet3->onIsduWriteAck())
         return;
-    if (!bManual && NextLen > 0) {
+    // The held half goes out on the first acknowledgement after the first half, also when a
+    // manual request came in between: acknowledgements do not say which write they answer.
+    if (NextLen > 0) {
         sendRequest(NextSend, NextLen);
         NextLen = 0;
         return;

@@ -134,6 +134,8 @@ private:
     void showStatus(const QString& text);
     // Sends one request; one that finds no connection says so in the status.
     bool sendRequest(const quint8* buf, qint32 len);
+    // Sends Timer1's request; a refused frame is reported once per request.
+    void sendTimed(bool first);
     void inform(const QString& text);
     // The manual group's index and subindex fields hold text; a message box names an empty one.
     bool addressFieldsFilled();
@@ -163,4 +165,6 @@ private:
     // Rebuilding a frame for every device would leave new palette-cache entries for its boxes
     // behind each time; one frame per design and panel serves every opening.
     std::array<std::array<TFrameSlave*, kFrameKindCount>, 2> m_frames = {};
+    // The request Timer1 resends: later requests of other paths take szMsg over.
+    QByteArray m_timedRequest;
 };

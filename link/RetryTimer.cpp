@@ -9,15 +9,16 @@ namespace {
 
 const QEvent::Type kStopEvent = QEvent::Type(QEvent::registerEventType());
 
+// Read and written under handoffMutex(), like every event that changes threads.
 class StopEvent : public QEvent
 {
 public:
     explicit StopEvent(quint64 generation) : QEvent(kStopEvent), m_generation(generation) {}
     ~StopEvent() override { std::lock_guard lock(handoffMutex()); }
-    quint64 generation() const { return m_generation.load(std::memory_order_acquire); }
+    quint64 generation() const { return m_generation; }
 
 private:
-    std::atomic<quint64> m_generation;
+    quint64 m_generation;
 };
 
 } // namespace
@@ -34,12 +35,19 @@ RetryTimer::~RetryTimer()
         m_slot->clearIf(this);
 }
 
-void RetryTimer::start()
+void RetryTimer::start(const AnswerKey& awaited, Resend resend)
 {
-    // Enabling a running timer keeps its phase, as enabling an enabled timer does nothing.
-    m_generation.fetch_add(1);
-    if (!m_timer.isActive())
-        m_timer.start();
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_generation;
+        m_awaited = awaited;
+    }
+    m_resend = resend;
+    m_ticks = 0;
+    m_resendsMade = 0;
+    m_failureReported = false;
+    // A new request's resends come a whole interval after it, whatever the previous one did.
+    m_timer.start();
 }
 
 void RetryTimer::stop()
@@ -47,17 +55,43 @@ void RetryTimer::stop()
     m_timer.stop();
 }
 
-bool RetryTimer::isActive() const
+bool RetryTimer::stopRequested() const
 {
-    return m_timer.isActive() && m_stoppedGeneration.load() != m_generation.load();
+    std::lock_guard lock(m_mutex);
+    return m_stoppedGeneration == m_generation;
 }
 
-void RetryTimer::requestStop()
+bool RetryTimer::isActive() const
 {
-    const quint64 g = m_generation.load();
-    m_stoppedGeneration.store(g);
+    return m_timer.isActive() && !stopRequested();
+}
+
+AnswerKey RetryTimer::awaited() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_awaited;
+}
+
+bool RetryTimer::takeFailureReport()
+{
+    if (m_failureReported)
+        return false;
+    m_failureReported = true;
+    return true;
+}
+
+void RetryTimer::requestStop(const AnswerKey& answer)
+{
+    quint64 generation = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!answer.answers(m_awaited))
+            return;
+        generation = m_generation;
+        m_stoppedGeneration = generation;
+    }
     std::lock_guard lock(handoffMutex());
-    QCoreApplication::postEvent(this, new StopEvent(g));
+    QCoreApplication::postEvent(this, new StopEvent(generation));
 }
 
 void RetryTimer::registerIn(RetryTimerSlot* slot)
@@ -68,19 +102,38 @@ void RetryTimer::registerIn(RetryTimerSlot* slot)
 
 void RetryTimer::customEvent(QEvent* event)
 {
-    if (event->type() != kStopEvent)
-        return;
-    // A stop meant for an earlier start must not cancel the request sent since.
-    if (static_cast<StopEvent*>(event)->generation() == m_generation.load())
+    quint64 generation = 0;
+    {
+        // The first look at a posted event on this thread; see handoffMutex().
+        std::lock_guard lock(handoffMutex());
+        if (event->type() != kStopEvent)
+            return;
+        generation = static_cast<StopEvent*>(event)->generation();
+    }
+    // A stop meant for an earlier request must not cancel the request sent since.
+    bool current = false;
+    {
+        std::lock_guard lock(m_mutex);
+        current = generation == m_generation;
+    }
+    if (current)
         m_timer.stop();
 }
 
 void RetryTimer::tick()
 {
-    if (m_stoppedGeneration.load() == m_generation.load()) {
+    if (stopRequested()) {
         m_timer.stop();
         return;
     }
+    if (m_resend != Resend::Forever && ++m_ticks > kResends) {
+        m_timer.stop();
+        Q_EMIT unanswered();
+        return;
+    }
+    if (m_resend == Resend::Never)
+        return;
+    ++m_resendsMade;
     Q_EMIT timeout();
 }
 
@@ -97,11 +150,11 @@ void RetryTimerSlot::clearIf(RetryTimer* timer)
         m_timer = nullptr;
 }
 
-void RetryTimerSlot::requestStop()
+void RetryTimerSlot::requestStop(const AnswerKey& answer)
 {
     std::lock_guard lock(m_mutex);
     if (m_timer != nullptr)
-        m_timer->requestStop();
+        m_timer->requestStop(answer);
 }
 
 RetryTimer* RetryTimerSlot::get() const

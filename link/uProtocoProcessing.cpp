@@ -164,7 +164,8 @@ void UnInitSocketServer()
     curRemoteContext.reset();
 }
 
-bool SendMsg(const quint8* buf, quint32 len, bool isUsedUDP, SendFailure* failure)
+bool SendMsg(const quint8* buf, quint32 len, bool isUsedUDP, SendFailure* failure,
+             QString* errorText)
 {
     const auto failed = [failure](SendFailure why) {
         if (failure != nullptr)
@@ -178,14 +179,22 @@ bool SendMsg(const quint8* buf, quint32 len, bool isUsedUDP, SendFailure* failur
         if (IocpUdpSocket1 == nullptr)
             return failed(SendFailure::NoConnection);
         if (len + kSlmpHeaderLen > datagram.size()) {
-            ReportLinkError(QStringLiteral("A frame of %1 bytes does not fit a datagram").arg(len));
+            const QString error =
+                QStringLiteral("A frame of %1 bytes does not fit a datagram").arg(len);
+            if (errorText != nullptr)
+                *errorText = error;
+            else
+                ReportLinkError(error);
             return failed(SendFailure::Reported);
         }
         const int n = MakeCCLinkUDPFrame(buf, len, datagram.data());
         qCDebug(lcFrames) << "udp >" << hexOf(buf, len);
         QString error;
         if (!IocpUdpSocket1->SendBuffer(datagram.data(), std::size_t(n), &error)) {
-            ReportLinkError(error);
+            if (errorText != nullptr)
+                *errorText = error;
+            else
+                ReportLinkError(error);
             return failed(SendFailure::Reported);
         }
         return true;
@@ -293,17 +302,17 @@ void DataReceived(const quint8* buf, std::size_t len, const LinkPeer& peer)
     switch (r.kind) {
     case Kind::OrderNo:
         storeText(&curMasterOrderNo, r.text);
-        curMasterTimer.requestStop();
+        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::OrderNo));
         curMasterHandle.post(kMsgReadOrderNo, 0, 0);
         break;
     case Kind::HardwareVer:
         storeText(&curMasterHardwareVer, r.text);
-        curMasterTimer.requestStop();
+        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::HardwareVer));
         curMasterHandle.post(kMsgReadHardwareVer, 0, 0);
         break;
     case Kind::FirmwareVer:
         storeText(&curMasterFirmwareVer, r.text);
-        curMasterTimer.requestStop();
+        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::FirmwareVer));
         curMasterHandle.post(kMsgReadFirmwareVer, 0, 0);
         break;
     case Kind::Mac:
@@ -320,7 +329,7 @@ void DataReceived(const quint8* buf, std::size_t len, const LinkPeer& peer)
         std::lock_guard lock(curMasterCS);
         std::memcpy(curMasterPortFunctionBuf, r.block.data, r.block.size);
     }
-        curMasterTimer.requestStop();
+        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::PortFunctionBlock));
         curMasterHandle.post(kMsgReadPortFunction, 0, qintptr(r.block.size));
         break;
     case Kind::IsduRead: {
@@ -336,7 +345,7 @@ void DataReceived(const quint8* buf, std::size_t len, const LinkPeer& peer)
             nReadSingleLen = isdu.len;
             std::memcpy(szReadSingleData, isdu.data.data(), isdu.len);
         }
-        curSlaveTimer.requestStop();
+        curSlaveTimer.requestStop(AnswerKey::isduRead(buf[4], isdu.index, isdu.subIndex));
         curSlaveHandle.post(kMsgReadSingle, isdu.index, isdu.subIndex);
         break;
     }
@@ -350,16 +359,16 @@ void DataReceived(const quint8* buf, std::size_t len, const LinkPeer& peer)
         // Without the identity list there is nowhere to keep the answer.
         if (hasIdentityEntry(record.port)) {
             storeIdentity(record);
-            curMasterTimer.requestStop();
+            curMasterTimer.requestStop(AnswerKey::identity(record.port));
             curMasterHandle.post(kMsgReadSlaveStationInfo, record.state, record.port);
         } else {
             logDrop(peer, len, "identity answer for a port without an identity entry");
-            curMasterTimer.requestStop();
+            curMasterTimer.requestStop(AnswerKey::identity(record.port));
         }
         break;
     }
     case Kind::RegistrationAck:
-        curSplashTimer.requestStop();
+        curSplashTimer.requestStop(AnswerKey::of(AnswerKey::Kind::Registration));
         // A master that answered on TCP first keeps TCP; closing it now would leave no link.
         if (!claimTransport(LinkTransport::Udp)) {
             logDrop(peer, len, "registration acknowledged while the link is on TCP");
@@ -378,10 +387,11 @@ void DataReceived(const quint8* buf, std::size_t len, const LinkPeer& peer)
         curMasterHandle.post(kMsgWrite, kFuncMaster, kItemNetwork);
         break;
     case Kind::PortFunctionWriteAck:
+        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::PortFunctionWrite));
         curMasterHandle.post(kMsgWrite, 1, 1);
         break;
     case Kind::IsduWriteAck:
-        curSlaveTimer.requestStop();
+        curSlaveTimer.requestStop(AnswerKey::of(AnswerKey::Kind::IsduWrite));
         curSlaveHandle.post(kMsgWrite, 0xA1, 0);
         break;
     case Kind::Ignored:

@@ -65,13 +65,15 @@ void UnInitSocketServer();
 enum class SendFailure
 {
     None,
-    Reported,     // an error of the platform, already given to the link error reporter
+    Reported,     // an error of the platform: given to the link error reporter, or left in
+                  // errorText when given
     NoConnection, // no TCP connection is up (before it is made, or while it is re-made)
 };
 
 // Sends one device frame over UDP (in the SLMP envelope) or TCP; false when nothing was sent,
 // with the reason in failure when given. The window that asked says so on NoConnection.
-bool SendMsg(const quint8* buf, quint32 len, bool isUsedUDP, SendFailure* failure = nullptr);
+bool SendMsg(const quint8* buf, quint32 len, bool isUsedUDP, SendFailure* failure = nullptr,
+             QString* errorText = nullptr);
 // What a window shows for a request that found no connection.
 QString NotSentText();
 

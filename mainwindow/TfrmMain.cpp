@@ -158,6 +158,7 @@ void TfrmMain::createStaticControls()
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(3000);
     connect(Timer1, &RetryTimer::timeout, this, &TfrmMain::Timer1Timer);
+    connect(Timer1, &RetryTimer::unanswered, this, &TfrmMain::requestUnanswered);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
@@ -251,6 +252,9 @@ void TfrmMain::customEvent(QEvent* event)
         return;
     }
     const auto* message = static_cast<const LinkEvent*>(event);
+    // Any answer shows that the master is there again.
+    if (int(event->type()) != kMsgConnect && statusText(1) == QLatin1String("No answer"))
+        setStatusText(1, QStringLiteral("Connected"));
     switch (int(event->type())) {
     case kMsgReadNetwork:
 #ifdef VYRK_NETWORK_MAC_PAGE
@@ -290,50 +294,69 @@ void TfrmMain::customEvent(QEvent* event)
 
 void TfrmMain::SendFrame(const quint8* Msg, qint32 MsgLen)
 {
+    // Over TCP the request goes once; its answer is still awaited.
+    sendRequest(Msg, MsgLen, UsedUDP.load());
+}
+
+void TfrmMain::sendRequest(const quint8* Msg, qint32 MsgLen, bool resend)
+{
     if (Msg == nullptr || MsgLen <= 0 || MsgLen > kRequestBufferLen)
         return;
+    // Armed before the request leaves, so that an answer arriving at once finds it to stop.
+    Timer1->start(AnswerKey::awaitedBy(Msg, std::size_t(MsgLen)),
+                  resend ? RetryTimer::Resend::ThreeTimes : RetryTimer::Resend::Never);
+    RetryCount = 0;
     if (UsedUDP.load())
-        sendDatagram(Msg, MsgLen);
+        sendDatagram(Msg, MsgLen, true);
     else
-        sendRequest(Msg, MsgLen);
+        sendStream(Msg, MsgLen, true);
 }
 
-bool TfrmMain::sendRequest(const quint8* Msg, qint32 MsgLen)
+void TfrmMain::sendStream(const quint8* Msg, qint32 MsgLen, bool first)
 {
     SendFailure failure = SendFailure::None;
-    if (SendMsg(Msg, quint32(MsgLen), UsedUDP.load(), &failure))
-        return true;
+    if (SendMsg(Msg, quint32(MsgLen), false, &failure))
+        return;
+    // Nothing left: no answer to wait for. A resend that finds no connection is not the
+    // user's request; its end shows as "No answer".
+    if (!first)
+        return;
+    Timer1->stop();
     if (failure == SendFailure::NoConnection)
         setStatusText(2, NotSentText());
-    return false;
 }
 
-void TfrmMain::sendDatagram(const quint8* Msg, qint32 MsgLen)
+void TfrmMain::sendDatagram(const quint8* Msg, qint32 MsgLen, bool first)
 {
-    if (IocpUdpSocket1 == nullptr)
-        return;
-    udpLen = MakeCCLinkUDPFrame(Msg, quint32(MsgLen), szUDP);
-    // Armed before the datagram leaves, so that an answer arriving at once finds it to stop.
-    const bool wasActive = Timer1->isActive();
-    Timer1->start();
     QString error;
-    if (!IocpUdpSocket1->SendBuffer(szUDP, std::size_t(udpLen), &error)) {
-        // No resends of a datagram the system refuses; each would raise the same error.
-        if (!wasActive)
-            Timer1->stop();
-        ShowPlatformError(this, error);
+    if (IocpUdpSocket1 != nullptr) {
+        udpLen = MakeCCLinkUDPFrame(Msg, quint32(MsgLen), szUDP);
+        if (IocpUdpSocket1->SendBuffer(szUDP, std::size_t(udpLen), &error))
+            return;
     }
+    // No resends of a datagram the system refuses; each would raise the same error.
+    if (first) {
+        Timer1->stop();
+        if (IocpUdpSocket1 == nullptr)
+            setStatusText(2, NotSentText());
+    }
+    if (!error.isEmpty() && Timer1->takeFailureReport())
+        ShowPlatformError(this, error);
 }
 
 void TfrmMain::Timer1Timer()
 {
-    ++RetryCount;
-    if (RetryCount > 3) {
-        Timer1->stop();
-        RetryCount = 0;
-        return;
-    }
-    SendMsg(szMsg, quint32(msgLen), UsedUDP.load());
+    RetryCount = Timer1->resendsMade();
+    if (UsedUDP.load())
+        sendDatagram(szMsg, msgLen, false);
+    else
+        sendStream(szMsg, msgLen, false);
+}
+
+void TfrmMain::requestUnanswered()
+{
+    RetryCount = 0;
+    setStatusText(1, QStringLiteral("No answer"));
 }
 
 void TfrmMain::pcContentChange(int index)
@@ -352,11 +375,14 @@ void TfrmMain::doConnectMessage(quintptr wParam, qintptr lParam)
         return;
     }
     setStatusText(1, QStringLiteral("Connected"));
-    // Over TCP the connection sends the order-number request itself.
-    if (wParam != 1)
+    // Over TCP the connection sends the order-number request itself; its answer is awaited.
+    if (wParam != 1) {
+        Timer1->start(AnswerKey::of(AnswerKey::Kind::OrderNo), RetryTimer::Resend::Never);
+        RetryCount = 0;
         return;
+    }
     msgLen = MakeReadOrderNoFrame(szMsg);
-    sendDatagram(szMsg, msgLen);
+    sendRequest(szMsg, msgLen, true);
 }
 
 void TfrmMain::doReadOrderNoMessage()
@@ -385,7 +411,6 @@ void TfrmMain::doReadFirmwareVerMessage()
     edtFirmwareVer->setText(copyLocked(curMasterFirmwareVer));
     setStatusText(2, QStringLiteral("read successed!"));
     msgLen = MakeReadPortFunctionParametersFrame(szMsg);
-    // Resent also over TCP; armed first so that a quick answer finds it to stop.
-    Timer1->start();
-    SendFrame(szMsg, msgLen);
+    // Resent also over TCP.
+    sendRequest(szMsg, msgLen, true);
 }

@@ -147,10 +147,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The UDP path of SendFrame: wraps into szUDP, arms Timer1, sends.
-    void sendDatagram(const quint8* Msg, qint32 MsgLen);
-    // One request through SendMsg; a request that finds no connection says so in panel 2.
-    bool sendRequest(const quint8* Msg, qint32 MsgLen);
+    // Arms Timer1 for the request's answer (resent three times, or only awaited) and sends it.
+    void sendRequest(const quint8* Msg, qint32 MsgLen, bool resend);
+    // The UDP path: wraps into szUDP and sends. A refused datagram is shown once per request;
+    // a refused first send ends the request.
+    void sendDatagram(const quint8* Msg, qint32 MsgLen, bool first);
+    // The TCP path: a first send that finds no connection says so in panel 2 and ends the
+    // request.
+    void sendStream(const quint8* Msg, qint32 MsgLen, bool first);
+    // Timer1 gave up on the request: panel 1 says so until the next answer.
+    void requestUnanswered();
     void createStaticControls();
     void buildPortPages(PortLayout layout);
     void loadDevicePicture(const QString& name);

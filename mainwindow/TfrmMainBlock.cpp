@@ -119,7 +119,7 @@ void TfrmMain::btnParameterReadClick()
     setStatusText(2, QString());
     quint8 request[16] = {};
     const int n = MakeReadPortFunctionParametersFrame(request);
-    sendRequest(request, n);
+    sendRequest(request, n, false);
 }
 
 void TfrmMain::doReadPortFunctionMessage(qintptr lParam)
@@ -210,7 +210,7 @@ void TfrmMain::btnParameterWriteClick()
     quint8 request[PortFunctionBlock::kMaxLength + 16] = {};
     const int n = MakeWritePortFunctionParametersFrame(
         request, reinterpret_cast<const quint8*>(bytes.constData()), quint32(bytes.size()));
-    sendRequest(request, n);
+    sendRequest(request, n, false);
 }
 
 bool TfrmMain::requireCompleteValidationIds()

@@ -99,7 +99,7 @@ void TfrmMain::SlavePortClick(int nPort)
         d->prepareForPort(nPort);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     msgLen = MakeReadSlaveStationInfoFrame(szMsg, quint8(nPort));
-    sendRequest(szMsg, msgLen);
+    sendRequest(szMsg, msgLen, false);
 }
 
 void TfrmMain::doReadSlaveStationInfo(quintptr wParam, qintptr lParam)

@@ -2,6 +2,7 @@
 #include "devicedialog/TfrmIOLinkSlave.h"
 #include "link/MasterConnect.h"
 #include "link/RetryTimer.h"
+#include "link/UdpSendSocket.h"
 #include "link/uProtocoProcessing.h"
 #include "sim/SimHost.h"
 
@@ -11,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -130,7 +132,9 @@ private Q_SLOTS:
     void manualReadOfEmptyParameter();
     void emptyFields_data();
     void emptyFields();
-    void manualWriteIsSentFourTimes();
+    void manualWriteGetsThreeResends_data();
+    void manualWriteGetsThreeResends();
+    void refusedResendsReportedOnce();
 
     void readSingleModule();
     void writeSingleModule();
@@ -144,6 +148,8 @@ private Q_SLOTS:
     void heldWriteReplacedByNewWrite();
     void notSentWithoutConnection_data();
     void notSentWithoutConnection();
+    void manualRequestBetweenPinWriteHalves_data();
+    void manualRequestBetweenPinWriteHalves();
 
 private:
     QList<QByteArray> isduFrames() const;
@@ -611,8 +617,86 @@ void TestIOLinkSlave::emptyFields()
     QCOMPARE(isduFrames().size(), 1);
 }
 
-void TestIOLinkSlave::manualWriteIsSentFourTimes()
+void TestIOLinkSlave::manualWriteGetsThreeResends_data()
 {
+    QTest::addColumn<QString>("other");
+    QTest::newRow("alone") << "";
+    QTest::newRow("after a write answered at its second resend") << "answered write";
+    QTest::newRow("with a read reply arriving after the write left") << "late read";
+    QTest::newRow("with a read sent after the write") << "read after";
+}
+
+void TestIOLinkSlave::manualWriteGetsThreeResends()
+{
+    QFETCH(QString, other);
+    m_dialog->Timer1->setInterval(60);
+    m_dialog->cxmskdtSubIndex->setText(QStringLiteral("0"));
+    if (other == QLatin1String("answered write")) {
+        SimFaults lossy;
+        lossy.ignoreNext = 2;
+        m_sim->setFaults(lossy);
+        m_dialog->nPort = kPortForeign;
+        m_dialog->cxmskdtIndex->setText(QStringLiteral("0x33"));
+        m_dialog->edtData->setText(QStringLiteral("33"));
+        QCOMPARE(click(m_dialog->btnManualWrite), QStringList());
+        QTRY_COMPARE(m_status.last(), QStringLiteral("Write successed!"));
+        QCOMPARE(m_dialog->RetryCount, 2);
+        m_sim->clearRequestLog();
+        m_status.clear();
+    }
+    SimFaults faults;
+    faults.ignoreFunction = 0xA1;
+    faults.ignoreAddress = kPortForeign;
+    if (other == QLatin1String("late read")) {
+        faults.replyDelayMs = 30;
+        m_sim->setFaults(faults);
+        m_dialog->nPort = kPortQS0410;
+        m_dialog->cxmskdtIndex->setText(QStringLiteral("0x10"));
+        QCOMPARE(click(m_dialog->btnManualRead), QStringList());
+        m_status.clear();
+    }
+    m_sim->setFaults(faults);
+    m_dialog->nPort = kPortForeign;
+    m_dialog->cxmskdtIndex->setText(QStringLiteral("0x32"));
+    m_dialog->edtData->setText(QStringLiteral("11 22"));
+
+    QCOMPARE(click(m_dialog->btnManualWrite), QStringList());
+    if (other == QLatin1String("read after")) {
+        m_dialog->nPort = kPortQS0410;
+        m_dialog->cxmskdtIndex->setText(QStringLiteral("0x10"));
+        QCOMPARE(click(m_dialog->btnManualRead), QStringList());
+    }
+    QTRY_VERIFY(!m_dialog->Timer1->isActive());
+    QTest::qWait(300);
+    QList<QByteArray> sent;
+    int reads = 0;
+    for (const QByteArray& frame : isduFrames()) {
+        if (parseIsdu(frame).write)
+            sent.append(frame);
+        else
+            ++reads;
+    }
+    QCOMPARE(sent.size(), 4);
+    for (const QByteArray& frame : sent)
+        QCOMPARE(frame, sent.first());
+    QCOMPARE(parseIsdu(sent.first()).data, QByteArray::fromHex("1122"));
+    // A read beside the write is sent once and answered once.
+    const bool withRead = other == QLatin1String("late read") || other == "read after";
+    QCOMPARE(reads, withRead ? 1 : 0);
+    QCOMPARE(m_events.readReplies, withRead ? 1 : 0);
+    QCOMPARE(m_dialog->RetryCount, 0);
+    QVERIFY(!m_status.contains(QStringLiteral("Write successed!")));
+    QVERIFY(m_boxes.shown.isEmpty());
+}
+
+void TestIOLinkSlave::refusedResendsReportedOnce()
+{
+    int reported = 0;
+    SetLinkErrorReporter([&reported](const QString&) { ++reported; });
+    const auto restore = qScopeGuard([] {
+        SetLinkErrorReporter({});
+        IocpUdpSocket1->open(QHostAddress(QStringLiteral("127.0.0.2")));
+    });
     SimFaults faults;
     faults.ignoreFunction = 0xA1;
     m_sim->setFaults(faults);
@@ -620,19 +704,16 @@ void TestIOLinkSlave::manualWriteIsSentFourTimes()
     m_dialog->nPort = kPortForeign;
     m_dialog->cxmskdtIndex->setText(QStringLiteral("0x32"));
     m_dialog->cxmskdtSubIndex->setText(QStringLiteral("0"));
-    m_dialog->edtData->setText(QStringLiteral("11 22"));
+    m_dialog->edtData->setText(QStringLiteral("11"));
 
     QCOMPARE(click(m_dialog->btnManualWrite), QStringList());
+    QVERIFY(m_dialog->Timer1->isActive());
+    // The system refuses every datagram from here on.
+    IocpUdpSocket1->Close();
     QTRY_VERIFY(!m_dialog->Timer1->isActive());
     QTest::qWait(300);
-    const QList<QByteArray> sent = isduFrames();
-    QCOMPARE(sent.size(), 4);
-    for (const QByteArray& frame : sent)
-        QCOMPARE(frame, sent.first());
-    QCOMPARE(parseIsdu(sent.first()).data, QByteArray::fromHex("1122"));
-    QCOMPARE(m_dialog->RetryCount, 0);
-    QCOMPARE(m_status, QStringList{QString()});
-    QVERIFY(m_boxes.shown.isEmpty());
+    QCOMPARE(reported, 1);
+    QCOMPARE(isduFrames().size(), 1);
 }
 
 // Channel configuration
@@ -842,6 +923,45 @@ void TestIOLinkSlave::heldWriteDroppedForNewDevice()
     QCOMPARE(sent[1].port, kPortQS0410);
     QCOMPARE(sent[2].write, false);
     QCOMPARE(simIsdu(kPortQS1310, 0x40), QByteArray::fromHex("0000"));
+}
+
+void TestIOLinkSlave::manualRequestBetweenPinWriteHalves_data()
+{
+    QTest::addColumn<bool>("manualWrite");
+    QTest::newRow("manual write") << true;
+    QTest::newRow("manual read") << false;
+}
+
+void TestIOLinkSlave::manualRequestBetweenPinWriteHalves()
+{
+    QFETCH(bool, manualWrite);
+    setSimBits(kPortQS1310, 0x40, QByteArray::fromHex("0000"));
+    openDevice(kPortQS1310, QStringLiteral("QS1310"));
+    QList<int> boxes(16, 0);
+    boxes[0] = 2;
+    boxes[9] = 1;
+    select(m_dialog->frame1, boxes);
+    m_dialog->cxmskdtIndex->setText(QStringLiteral("0x32"));
+    m_dialog->cxmskdtSubIndex->setText(QStringLiteral("0"));
+    m_dialog->edtData->setText(QStringLiteral("77"));
+
+    // Both leave before the first acknowledgement is handled.
+    QCOMPARE(click(m_dialog->frame1->btnWrite), QStringList());
+    QCOMPARE(click(manualWrite ? m_dialog->btnManualWrite : m_dialog->btnManualRead),
+             QStringList());
+    QTRY_COMPARE(simIsdu(kPortQS1310, 0x40), QByteArray::fromHex("0002"));
+    const QString success = QStringLiteral("Write successed!");
+    QTRY_COMPARE(int(m_status.count(success)), manualWrite ? 2 : 1);
+    QCOMPARE(m_status.last(), success);
+    QCOMPARE(m_dialog->NextLen, 0);
+    syncWithSim();
+    const QList<IsduRequest> sent = isduRequests();
+    QCOMPARE(sent.size(), 4); // 0x41, the manual request, 0x40, the sync read
+    QCOMPARE(sent[0].index, 0x41);
+    QCOMPARE(sent[1].index, 0x32);
+    QCOMPARE(sent[1].write, manualWrite);
+    QCOMPARE(sent[2].index, 0x40);
+    QCOMPARE(sent[2].data, QByteArray::fromHex("0002"));
 }
 
 void TestIOLinkSlave::heldWriteReplacedByNewWrite()

@@ -1,11 +1,13 @@
 #include "link/TcpClient.h"
 #include "link/uProtocoProcessing.h"
+#include "protocol/uProtocol.h"
 #include "tests/support/DropLog.h"
 #include "tests/support/EventRecorder.h"
 #include "tests/support/TestFrames.h"
 
 #include <QTest>
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -18,6 +20,47 @@ QByteArray frame(quint8 control, quint8 address, quint8 function, const QByteArr
 void feed(const QByteArray& f)
 {
     DataReceived(reinterpret_cast<const quint8*>(f.constData()), std::size_t(f.size()));
+}
+
+QByteArray request(int (*builder)(quint8*))
+{
+    quint8 buf[16] = {};
+    return QByteArray(reinterpret_cast<const char*>(buf), builder(buf));
+}
+
+QByteArray isduReadRequest(quint8 port, quint16 index, quint8 subIndex)
+{
+    quint8 buf[16] = {};
+    return QByteArray(reinterpret_cast<const char*>(buf),
+                      MakeReadSingleFrame(buf, port, index, subIndex));
+}
+
+QByteArray identityRequest(quint8 port)
+{
+    quint8 buf[16] = {};
+    return QByteArray(reinterpret_cast<const char*>(buf), MakeReadSlaveStationInfoFrame(buf, port));
+}
+
+QByteArray isduWriteRequest()
+{
+    quint8 buf[16] = {};
+    const quint8 data[1] = {0x82};
+    return QByteArray(reinterpret_cast<const char*>(buf),
+                      MakeWriteSingleFrame(buf, 4, 0x40, 0, data, 1));
+}
+
+QByteArray blockWriteRequest()
+{
+    quint8 buf[48] = {};
+    const quint8 block[32] = {};
+    return QByteArray(reinterpret_cast<const char*>(buf),
+                      MakeWritePortFunctionParametersFrame(buf, block, 32));
+}
+
+AnswerKey awaitedBy(const QByteArray& request)
+{
+    return AnswerKey::awaitedBy(reinterpret_cast<const quint8*>(request.constData()),
+                                std::size_t(request.size()));
 }
 
 QByteArray identity(quint8 port, quint8 state, const QByteArray& productId)
@@ -50,7 +93,10 @@ private Q_SLOTS:
     void dropLogIsOffByDefault();
     void registrationAckEndsTcp();
     void stopTakesEffectBeforeTheNotification();
+    void stopFromARunningReceiveThread();
     void staleStopDoesNotCancelANewRequest();
+    void onlyTheAwaitedAnswerStops_data();
+    void onlyTheAwaitedAnswerStops();
     void postsToADestroyedWindowAreDropped();
 
 private:
@@ -70,8 +116,8 @@ void TestLinkDecoder::init()
     slaveTimer = new RetryTimer;
     masterTimer->registerIn(&curMasterTimer);
     slaveTimer->registerIn(&curSlaveTimer);
-    masterTimer->start();
-    slaveTimer->start();
+    masterTimer->start(AnswerKey::of(AnswerKey::Kind::OrderNo));
+    slaveTimer->start(AnswerKey::of(AnswerKey::Kind::IsduWrite));
 }
 
 void TestLinkDecoder::cleanup()
@@ -85,6 +131,7 @@ void TestLinkDecoder::cleanup()
 
 void TestLinkDecoder::storesAndNotifies_data()
 {
+    QTest::addColumn<QByteArray>("request");
     QTest::addColumn<QByteArray>("response");
     QTest::addColumn<int>("message");
     QTest::addColumn<bool>("toSlave");
@@ -93,34 +140,43 @@ void TestLinkDecoder::storesAndNotifies_data()
     QTest::addColumn<bool>("stopsTimer");
     QTest::addColumn<QString>("stored");
 
-    QTest::newRow("order number") << frame(1, 1, 0, "QMPL10") << 0x605 << false << quintptr(0)
-                                  << qintptr(0) << true << "QMPL10";
-    QTest::newRow("hardware") << frame(1, 2, 0, QByteArray("V1.2\0zz", 7)) << 0x602 << false
+    QTest::newRow("order number") << request(MakeReadOrderNoFrame) << frame(1, 1, 0, "QMPL10")
+                                  << 0x605 << false << quintptr(0) << qintptr(0) << true
+                                  << "QMPL10";
+    QTest::newRow("hardware") << request(MakeReadHardwareVerFrame)
+                              << frame(1, 2, 0, QByteArray("V1.2\0zz", 7)) << 0x602 << false
                               << quintptr(0) << qintptr(0) << true << "V1.2";
-    QTest::newRow("firmware") << frame(1, 3, 0, "FW 2.0") << 0x603 << false << quintptr(0)
-                              << qintptr(0) << true << "FW 2.0";
+    QTest::newRow("firmware") << request(MakeReadFirmwareVerFrame) << frame(1, 3, 0, "FW 2.0")
+                              << 0x603 << false << quintptr(0) << qintptr(0) << true << "FW 2.0";
     QTest::newRow("mac does not stop the timer")
-        << frame(1, 0x10, 0, QByteArray::fromHex("001A2B3C4D5E")) << 0x604 << false << quintptr(0)
-        << qintptr(0) << false << "00:1A:2B:3C:4D:5E";
-    QTest::newRow("network") << frame(1, 0x11, 0, QByteArray::fromHex("6400A8C000FFFFFF0100A8C0"))
+        << request(MakeReadMACFrame) << frame(1, 0x10, 0, QByteArray::fromHex("001A2B3C4D5E"))
+        << 0x604 << false << quintptr(0) << qintptr(0) << false << "00:1A:2B:3C:4D:5E";
+    QTest::newRow("network") << request(MakeReadNetworkFrame)
+                             << frame(1, 0x11, 0, QByteArray::fromHex("6400A8C000FFFFFF0100A8C0"))
                              << 0x601 << false << quintptr(0) << qintptr(0) << false
                              << "6400a8c000ffffff0100a8c0";
-    QTest::newRow("block of 224") << frame(1, 0, 1, QByteArray(224, '\x93')) << 0x606 << false
+    QTest::newRow("block of 224") << request(MakeReadPortFunctionParametersFrame)
+                                  << frame(1, 0, 1, QByteArray(224, '\x93')) << 0x606 << false
                                   << quintptr(0) << qintptr(224) << true << "93";
-    QTest::newRow("isdu result") << frame(1, 4, 0xA1, QByteArray::fromHex("4100 00 02 0100"))
+    QTest::newRow("isdu result") << isduReadRequest(4, 0x41, 0)
+                                 << frame(1, 4, 0xA1, QByteArray::fromHex("4100 00 02 0100"))
                                  << 0x600 << true << quintptr(0x41) << qintptr(0) << true << "0100";
-    QTest::newRow("block write ack")
-        << frame(5, 0, 1, {}) << 0x609 << false << quintptr(1) << qintptr(1) << false << "";
+    QTest::newRow("block write ack") << blockWriteRequest() << frame(5, 0, 1, {}) << 0x609 << false
+                                     << quintptr(1) << qintptr(1) << true << "";
+    QTest::newRow("isdu write ack")
+        << isduWriteRequest() << frame(5, 4, 0xA1, QByteArray::fromHex("400000")) << 0x609 << true
+        << quintptr(0xA1) << qintptr(0) << true << "";
+    // The network and MAC writes are sent once and stop no wait.
     QTest::newRow("network write ack")
-        << frame(5, 0x11, 0, {}) << 0x609 << false << quintptr(0) << qintptr(0x11) << false << "";
-    QTest::newRow("mac write ack")
-        << frame(5, 0x10, 0, {}) << 0x609 << false << quintptr(0) << qintptr(0x10) << false << "";
-    QTest::newRow("isdu write ack") << frame(5, 4, 0xA1, QByteArray::fromHex("400000")) << 0x609
-                                    << true << quintptr(0xA1) << qintptr(0) << true << "";
+        << request(MakeReadOrderNoFrame) << frame(5, 0x11, 0, {}) << 0x609 << false << quintptr(0)
+        << qintptr(0x11) << false << "";
+    QTest::newRow("mac write ack") << request(MakeReadOrderNoFrame) << frame(5, 0x10, 0, {})
+                                   << 0x609 << false << quintptr(0) << qintptr(0x10) << false << "";
 }
 
 void TestLinkDecoder::storesAndNotifies()
 {
+    QFETCH(QByteArray, request);
     QFETCH(QByteArray, response);
     QFETCH(int, message);
     QFETCH(bool, toSlave);
@@ -129,6 +185,8 @@ void TestLinkDecoder::storesAndNotifies()
     QFETCH(bool, stopsTimer);
     QFETCH(QString, stored);
 
+    RetryTimer* timer = toSlave ? slaveTimer : masterTimer;
+    timer->start(awaitedBy(request));
     feed(response);
     QCoreApplication::processEvents();
     EventRecorder* target = toSlave ? slave : master;
@@ -138,7 +196,6 @@ void TestLinkDecoder::storesAndNotifies()
     QCOMPARE(target->messages[0].type, message);
     QCOMPARE(target->messages[0].wParam, wParam);
     QCOMPARE(target->messages[0].lParam, lParam);
-    RetryTimer* timer = toSlave ? slaveTimer : masterTimer;
     QCOMPARE(timer->isActive(), !stopsTimer);
 
     std::lock_guard lock(curMasterCS);
@@ -192,6 +249,7 @@ void TestLinkDecoder::badInputLeavesStateAlone()
 
 void TestLinkDecoder::identityNeedsTheList()
 {
+    masterTimer->start(AnswerKey::identity(5));
     feed(identity(5, 1, "QS0410"));
     QCoreApplication::processEvents();
     QCOMPARE(master->messages.size(), 0);
@@ -246,6 +304,7 @@ void TestLinkDecoder::identityAnswers()
     QFETCH(QString, vendorId);
     QFETCH(QString, vendorName);
     CreateSlaveStationInfoList();
+    masterTimer->start(AnswerKey::identity(4));
     feed(response);
     QCoreApplication::processEvents();
     QCOMPARE(master->count(kMsgReadSlaveStationInfo), taken ? 1 : 0);
@@ -310,7 +369,7 @@ void TestLinkDecoder::registrationAckEndsTcp()
     InitSocketServer(LinkPorts{0, 9, 9, 1000});
     RetryTimer splash;
     splash.registerIn(&curSplashTimer);
-    splash.start();
+    splash.start(AnswerKey::of(AnswerKey::Kind::Registration), RetryTimer::Resend::Forever);
     UsedUDP.store(true);
     feed(QByteArray::fromHex("68 03 00 05 20 00 25 16"));
     QCoreApplication::processEvents();
@@ -331,6 +390,8 @@ void TestLinkDecoder::stopTakesEffectBeforeTheNotification()
     int ticks = 0;
     connect(masterTimer, &RetryTimer::timeout, this, [&] { ++ticks; });
     masterTimer->setInterval(1);
+    // Ticking until the answer comes, however long the machine takes to send it.
+    masterTimer->start(AnswerKey::of(AnswerKey::Kind::OrderNo), RetryTimer::Resend::Forever);
     bool activeAtNotice = true;
     master->onMessage = [&](const EventRecorder::Message&) {
         activeAtNotice = masterTimer->isActive();
@@ -348,13 +409,82 @@ void TestLinkDecoder::stopTakesEffectBeforeTheNotification()
     QCOMPARE(ticks, ticksAfter);
 }
 
+void TestLinkDecoder::stopFromARunningReceiveThread()
+{
+    // As on a socket's worker, the thread that posted the stop still runs while the window,
+    // already awake, takes it: only the hand-over lock orders the two for the race checker.
+    // The flags are relaxed so that they order nothing themselves.
+    std::atomic<bool> posted{false};
+    std::atomic<bool> taken{false};
+    std::thread worker([&posted, &taken] {
+        feed(frame(1, 1, 0, "QMPL10"));
+        posted.store(true, std::memory_order_relaxed);
+        while (!taken.load(std::memory_order_relaxed))
+            std::this_thread::yield();
+    });
+    while (!posted.load(std::memory_order_relaxed))
+        std::this_thread::yield();
+    QCoreApplication::sendPostedEvents(masterTimer);
+    taken.store(true, std::memory_order_relaxed);
+    worker.join();
+    QVERIFY(!masterTimer->isActive());
+    QCoreApplication::processEvents();
+    QCOMPARE(master->messages.size(), 1);
+}
+
 void TestLinkDecoder::staleStopDoesNotCancelANewRequest()
 {
     std::thread worker([] { feed(frame(1, 1, 0, "QMPL10")); });
     worker.join();
-    masterTimer->start(); // the next request, before the stop event is delivered
+    // The same request again, before the stop event is delivered.
+    masterTimer->start(AnswerKey::of(AnswerKey::Kind::OrderNo));
     QCoreApplication::processEvents();
     QVERIFY(masterTimer->isActive());
+}
+
+void TestLinkDecoder::onlyTheAwaitedAnswerStops_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("response");
+    QTest::addColumn<bool>("stops");
+
+    const QByteArray isduResult40 = frame(1, 4, 0xA1, QByteArray::fromHex("4000 00 01 05"));
+    const QByteArray writeAck = frame(5, 4, 0xA1, QByteArray::fromHex("400000"));
+    QTest::newRow("late order number, hardware awaited")
+        << request(MakeReadHardwareVerFrame) << frame(1, 1, 0, "QMPL10") << false;
+    QTest::newRow("late firmware, block awaited")
+        << request(MakeReadPortFunctionParametersFrame) << frame(1, 3, 0, "FW 2.0") << false;
+    QTest::newRow("block, block write awaited")
+        << blockWriteRequest() << frame(1, 0, 1, QByteArray(32, '\0')) << false;
+    QTest::newRow("isdu read, same address") << isduReadRequest(4, 0x40, 0) << isduResult40 << true;
+    QTest::newRow("isdu read, other index") << isduReadRequest(4, 0x41, 0) << isduResult40 << false;
+    QTest::newRow("isdu read, other subindex")
+        << isduReadRequest(4, 0x40, 1) << isduResult40 << false;
+    QTest::newRow("isdu read, other port") << isduReadRequest(3, 0x40, 0) << isduResult40 << false;
+    QTest::newRow("isdu read, write acknowledged")
+        << isduReadRequest(4, 0x40, 0) << writeAck << false;
+    QTest::newRow("isdu write, read result") << isduWriteRequest() << isduResult40 << false;
+    QTest::newRow("isdu write, acknowledged") << isduWriteRequest() << writeAck << true;
+    QTest::newRow("identity, same port") << identityRequest(5) << identity(5, 1, "QS0410") << true;
+    QTest::newRow("identity, other port")
+        << identityRequest(3) << identity(5, 1, "QS0410") << false;
+}
+
+void TestLinkDecoder::onlyTheAwaitedAnswerStops()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, response);
+    QFETCH(bool, stops);
+
+    CreateSlaveStationInfoList();
+    masterTimer->start(awaitedBy(request));
+    slaveTimer->start(awaitedBy(request));
+    std::thread worker([&] { feed(response); });
+    worker.join();
+    QCoreApplication::processEvents();
+    QCOMPARE(master->messages.size() + slave->messages.size(), 1);
+    // Only the timer of the window that asked can stop, and only for its own answer.
+    QCOMPARE(int(masterTimer->isActive()) + int(slaveTimer->isActive()), stops ? 1 : 2);
 }
 
 void TestLinkDecoder::postsToADestroyedWindowAreDropped()

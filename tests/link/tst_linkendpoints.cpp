@@ -119,7 +119,7 @@ void TestLinkEndpoints::openLink(quint16 udpRemote, quint16 tcpRemote)
 {
     InitSocketServer(LinkPorts{0, udpRemote, tcpRemote, 1000});
     // Started before the registration leaves, so that the fastest acknowledgement stops it.
-    splashTimer->start();
+    splashTimer->start(AnswerKey::of(AnswerKey::Kind::Registration), RetryTimer::Resend::Forever);
     QString error;
     QVERIFY2(
         OpenMasterLink(kMaster, kMaster.toString(), QStringLiteral("127.0.0.1"), &frames, &error),
@@ -358,7 +358,7 @@ void TestLinkEndpoints::onlyTheLatestAddressBecomesTheLink()
     if (!earlierConnected)
         earlier.close();
     InitSocketServer(LinkPorts{0, sim->udpPort(), tcpPort, 1000});
-    splashTimer->start();
+    splashTimer->start(AnswerKey::of(AnswerKey::Kind::Registration), RetryTimer::Resend::Forever);
     QString error;
     QVERIFY2(OpenMasterLink(kOtherMaster, kOtherMaster.toString(), QStringLiteral("127.0.0.1"),
                             &frames, &error),

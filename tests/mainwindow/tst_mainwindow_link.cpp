@@ -3,6 +3,7 @@
 
 #include "LinkRig.h"
 #include "link/TcpConnection.h"
+#include "link/UdpSendSocket.h"
 
 #include <QComboBox>
 #if __has_include("mainwindow/TNetworkMacPage.h")
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -72,7 +74,12 @@ private Q_SLOTS:
     void identification();
     void resendsGiveUp_data();
     void resendsGiveUp();
-    void retryCountIsShared();
+    void eachRequestGetsItsOwnResends();
+    void lateAnswerLeavesTheResends();
+    void unansweredRequestShowsNoAnswer_data();
+    void unansweredRequestShowsNoAnswer();
+    void udpSendErrorShownOnce_data();
+    void udpSendErrorShownOnce();
     void secondOrderNumber();
     void networkAndMacAnswersReachTheirPage();
     void networkAndMacWritesAcknowledged_data();
@@ -203,15 +210,16 @@ void TestMainWindowLink::resendsGiveUp()
     QCOMPARE(rig.sim->violationCount(), 0);
 }
 
-void TestMainWindowLink::retryCountIsShared()
+void TestMainWindowLink::eachRequestGetsItsOwnResends()
 {
     LinkRig rig;
     QVERIFY(rig.start("QMPL10", Transport::Udp, {}, 100));
     QTRY_COMPARE_WITH_TIMEOUT(rig.messages(kMsgReadPortFunction), 1, kChainTimeoutMs);
     TfrmMain& w = *rig.window;
+    QTRY_VERIFY(!w.Timer1->isActive());
     QCOMPARE(w.RetryCount, 0);
 
-    // Answered at the second resend: the count stays where it got to.
+    // Answered at the second resend.
     SimFaults faults;
     faults.ignoreNext = 2;
     rig.sim->setFaults(faults);
@@ -222,17 +230,135 @@ void TestMainWindowLink::retryCountIsShared()
     QCOMPARE(w.RetryCount, 2);
     QCOMPARE(rig.requests(kFuncPortFunction), 3);
 
-    // The next request has one resend left.
+    // The next request still has three resends of its own.
     faults = {};
     faults.ignoreFunction = kFuncPortFunction;
     rig.sim->setFaults(faults);
     rig.sim->clearRequestLog();
     w.doReadFirmwareVerMessage();
-    QTRY_COMPARE_WITH_TIMEOUT(w.RetryCount, 0, kChainTimeoutMs);
-    QVERIFY(!w.Timer1->isActive());
+    QCOMPARE(w.RetryCount, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.Timer1->isActive(), kChainTimeoutMs);
+    QCOMPARE(w.RetryCount, 0);
     QTest::qWait(400);
-    QCOMPARE(rig.requests(kFuncPortFunction), 2);
+    QCOMPARE(rig.requests(kFuncPortFunction), 4);
     QCOMPARE(rig.sim->violationCount(), 0);
+}
+
+void TestMainWindowLink::lateAnswerLeavesTheResends()
+{
+    LinkRig rig;
+    QVERIFY(rig.start("QMPL10", Transport::Udp, {}, 100));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.messages(kMsgReadPortFunction), 1, kChainTimeoutMs);
+    TfrmMain& w = *rig.window;
+    QTRY_VERIFY(!w.Timer1->isActive());
+
+    SimFaults faults;
+    faults.replyDelayMs = 50;
+    faults.ignoreFunction = kFuncMaster;
+    faults.ignoreAddress = kItemHardwareVer;
+    rig.sim->setFaults(faults);
+    rig.sim->clearRequestLog();
+    // The block is answered after the hardware revision has been asked for.
+    w.btnParameterRead->click();
+    w.doReadOrderNoMessage();
+    QTRY_COMPARE(rig.messages(kMsgReadPortFunction), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.Timer1->isActive(), kChainTimeoutMs);
+    QTest::qWait(400);
+    QCOMPARE(rig.requests(kFuncMaster, kItemHardwareVer), 4);
+    QCOMPARE(rig.sim->violationCount(), 0);
+}
+
+void TestMainWindowLink::unansweredRequestShowsNoAnswer_data()
+{
+    QTest::addColumn<bool>("udp");
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<int>("function"); // the master ignores this function ...
+    QTest::addColumn<int>("address");  // ... with this address, or any with -1
+    QTest::addColumn<int>("sends");
+
+    QTest::newRow("udp, resends run out")
+        << true << "hardware" << int(kFuncMaster) << int(kItemHardwareVer) << 4;
+    QTest::newRow("tcp, sent once")
+        << false << "hardware" << int(kFuncMaster) << int(kItemHardwareVer) << 1;
+    QTest::newRow("udp, block read") << true << "block" << int(kFuncPortFunction) << -1 << 1;
+    QTest::newRow("tcp, block read") << false << "block" << int(kFuncPortFunction) << -1 << 1;
+    QTest::newRow("udp, device identity")
+        << true << "identity" << int(kFuncDeviceIdentity) << 2 << 1;
+}
+
+void TestMainWindowLink::unansweredRequestShowsNoAnswer()
+{
+    QFETCH(bool, udp);
+    QFETCH(QString, request);
+    QFETCH(int, function);
+    QFETCH(int, address);
+    QFETCH(int, sends);
+
+    LinkRig rig;
+    QVERIFY(rig.start("QMPL10", udp ? Transport::Udp : Transport::Tcp, {}, 50));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.messages(kMsgReadPortFunction), 1, kChainTimeoutMs);
+    TfrmMain& w = *rig.window;
+    QTRY_VERIFY(!w.Timer1->isActive());
+    QCOMPARE(w.statusText(1), QStringLiteral("Connected"));
+
+    SimFaults faults;
+    faults.ignoreFunction = quint8(function);
+    if (address >= 0)
+        faults.ignoreAddress = quint8(address);
+    rig.sim->setFaults(faults);
+    rig.sim->clearRequestLog();
+    if (request == QLatin1String("hardware"))
+        w.doReadOrderNoMessage();
+    else if (request == QLatin1String("block"))
+        w.btnParameterRead->click();
+    else
+        w.SlavePortClick(address);
+    QTRY_COMPARE_WITH_TIMEOUT(w.statusText(1), QStringLiteral("No answer"), kChainTimeoutMs);
+    QVERIFY(!w.Timer1->isActive());
+    QCOMPARE(w.RetryCount, 0);
+    QCOMPARE(rig.requests(quint8(function), address), sends);
+
+    // The next answer shows that the master is there again.
+    rig.sim->setFaults({});
+    w.btnParameterRead->click();
+    QTRY_COMPARE(rig.messages(kMsgReadPortFunction), 2);
+    QCOMPARE(w.statusText(1), QStringLiteral("Connected"));
+    QCOMPARE(rig.sim->violationCount(), 0);
+}
+
+void TestMainWindowLink::udpSendErrorShownOnce_data()
+{
+    QTest::addColumn<bool>("newRequestFails");
+    QTest::newRow("resends refused") << false;
+    QTest::newRow("new request refused while one is resent") << true;
+}
+
+void TestMainWindowLink::udpSendErrorShownOnce()
+{
+    QFETCH(bool, newRequestFails);
+    LinkRig rig;
+    QVERIFY(rig.start("QMPL10", Transport::Udp, {}, 50));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.messages(kMsgReadPortFunction), 1, kChainTimeoutMs);
+    TfrmMain& w = *rig.window;
+    QTRY_VERIFY(!w.Timer1->isActive());
+    int reported = 0;
+    SetLinkErrorReporter([&reported](const QString&) { ++reported; });
+    const auto resetReporter = qScopeGuard([] { SetLinkErrorReporter({}); });
+    ModalCloser closer;
+
+    SimFaults faults;
+    faults.ignoreFunction = kFuncMaster;
+    faults.ignoreAddress = kItemHardwareVer;
+    rig.sim->setFaults(faults);
+    w.doReadOrderNoMessage();
+    QVERIFY(w.Timer1->isActive());
+    // The system refuses every datagram from here on.
+    IocpUdpSocket1->Close();
+    if (newRequestFails)
+        w.doReadHardwareVerMessage();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.Timer1->isActive(), kChainTimeoutMs);
+    QTest::qWait(300);
+    QCOMPARE(reported + int(closer.seen.size()), 1);
 }
 
 void TestMainWindowLink::secondOrderNumber()

@@ -6,14 +6,15 @@
 #include "protocol/uProtocol.h"
 
 #include <QList>
+#include <QMap>
 #include <QObject>
 
 #include <cstring>
 #include <functional>
 
 // Stands in for the main window at the link's edge: records the notices posted to it and
-// resends its last request with the window's rule (a timer tick resends while fewer than four
-// ticks have passed; the fourth gives up and resets the count; an answer only stops the timer).
+// resends its last request with the window's rule (each request gets three resends, one per
+// tick; the fourth tick gives up; only the answer the request awaits stops the timer).
 class ResendWindow : public QObject
 {
 public:
@@ -29,6 +30,10 @@ public:
         Timer1.setInterval(intervalMs);
         Timer1.registerIn(&curMasterTimer);
         QObject::connect(&Timer1, &RetryTimer::timeout, this, [this] { Timer1Timer(); });
+        QObject::connect(&Timer1, &RetryTimer::unanswered, this, [this] {
+            RetryCount = 0;
+            ++unanswered;
+        });
         curMasterHandle.set(this);
     }
     ~ResendWindow() override { curMasterHandle.clear(); }
@@ -39,8 +44,11 @@ public:
     {
         std::memset(szMsg, 0, sizeof szMsg);
         msgLen = builder(szMsg);
+        const QByteArray frame(reinterpret_cast<const char*>(szMsg), msgLen);
+        ++armed[frame];
+        RetryCount = 0;
+        Timer1.start(AnswerKey::awaitedBy(szMsg, std::size_t(msgLen)));
         SendMsg(szMsg, quint32(msgLen), UsedUDP.load());
-        Timer1.start();
     }
 
     int count(int type) const
@@ -55,6 +63,9 @@ public:
     quint8 szMsg[kRequestBufferLen] = {};
     int msgLen = 0;
     int RetryCount = 0;
+    // Requests that went unanswered, and how often each frame was sent as a new request.
+    int unanswered = 0;
+    QMap<QByteArray, int> armed;
     QList<Message> messages;
     std::function<void(const Message&)> onMessage;
 
@@ -73,12 +84,7 @@ protected:
 private:
     void Timer1Timer()
     {
-        ++RetryCount;
-        if (RetryCount > 3) {
-            Timer1.stop();
-            RetryCount = 0;
-            return;
-        }
+        RetryCount = Timer1.resendsMade();
         SendMsg(szMsg, quint32(msgLen), UsedUDP.load());
     }
 };

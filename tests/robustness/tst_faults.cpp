@@ -95,6 +95,8 @@ private Q_SLOTS:
     void unansweredRequestIsResentThenDropped();
     void lateAnswersEndTheResends_data();
     void lateAnswersEndTheResends();
+    void lateAnswerLeavesTheNextRequestsResends_data();
+    void lateAnswerLeavesTheNextRequestsResends();
     void duplicatedResponses_data();
     void duplicatedResponses();
     void identificationThroughFaults_data();
@@ -182,6 +184,10 @@ void TestFaults::connectLink(Transport transport)
         qPrintable(error));
     QTRY_COMPARE(window->count(kMsgConnect), 1);
     QCOMPARE(UsedUDP.load(), udp);
+    // A TCP connection asks for the order number itself; its answer must not arrive in the
+    // middle of a scenario.
+    if (!udp)
+        QTRY_COMPARE(window->count(kMsgReadOrderNo), 1);
 }
 
 void TestFaults::waitForQuiet()
@@ -219,6 +225,7 @@ void TestFaults::unansweredRequestIsResentThenDropped()
     window->send(MakeReadHardwareVerFrame);
     QTRY_VERIFY_WITH_TIMEOUT(!window->Timer1.isActive(), 20 * kInterval);
     QCOMPARE(window->RetryCount, 0);
+    QCOMPARE(window->unanswered, 1);
     QTest::qWait(4 * kInterval);
     QCOMPARE(requestsOf(*sim, request), 4);
     QCOMPARE(window->count(kMsgReadHardwareVer), 0);
@@ -249,6 +256,35 @@ void TestFaults::lateAnswersEndTheResends()
     QVERIFY2(sent >= 2 && sent <= 4, qPrintable(QString::number(sent)));
     QCOMPARE(window->count(kMsgReadHardwareVer), sent);
     QCOMPARE(locked(curMasterHardwareVer), QStringLiteral("HW V1.02"));
+}
+
+void TestFaults::lateAnswerLeavesTheNextRequestsResends_data()
+{
+    QTest::addColumn<Transport>("transport");
+    QTest::newRow("udp") << Transport::Udp;
+    QTest::newRow("tcp") << Transport::Tcp;
+}
+
+void TestFaults::lateAnswerLeavesTheNextRequestsResends()
+{
+    QFETCH(Transport, transport);
+    startSim(transport);
+    connectLink(transport);
+    SimFaults faults;
+    faults.replyDelayMs = kInterval / 2;
+    faults.ignoreFunction = 0x00;
+    faults.ignoreAddress = 0x02;
+    sim->setFaults(faults);
+
+    // The order number is answered after the hardware revision has been asked for.
+    window->send(MakeReadOrderNoFrame);
+    window->send(MakeReadHardwareVerFrame);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->Timer1.isActive(), 20 * kInterval);
+    QCOMPARE(window->unanswered, 1);
+    QTest::qWait(4 * kInterval);
+    QCOMPARE(requestsOf(*sim, frameOf(MakeReadHardwareVerFrame)), 4);
+    QCOMPARE(requestsOf(*sim, frameOf(MakeReadOrderNoFrame)), transport == Transport::Udp ? 1 : 2);
+    QCOMPARE(window->count(kMsgReadOrderNo), transport == Transport::Udp ? 1 : 2);
 }
 
 void TestFaults::duplicatedResponses_data()
@@ -419,13 +455,14 @@ void TestFaults::randomDropsEndQuietly()
     connectLink(Transport::Udp);
     waitForQuiet();
 
-    // Wherever the chain ended, no request went out more than four times and every value that
-    // arrived is the master's.
+    // Wherever the chain ended, no request went out more than four times each time the window
+    // asked for it and every value that arrived is the master's.
     QMap<QByteArray, int> sends;
     for (const SimLogEntry& e : sim->requestLog())
         ++sends[e.frame];
     for (auto it = sends.cbegin(); it != sends.cend(); ++it)
-        QVERIFY2(it.value() <= 4, it.key().toHex(' ').constData());
+        QVERIFY2(it.value() <= 4 * std::max(1, window->armed.value(it.key())),
+                 it.key().toHex(' ').constData());
     QVERIFY(!window->Timer1.isActive());
     if (window->count(kMsgReadHardwareVer) > 0)
         QCOMPARE(locked(curMasterHardwareVer), QStringLiteral("HW V1.02"));

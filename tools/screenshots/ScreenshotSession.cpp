@@ -2,16 +2,20 @@
 
 #include "app/Startup.h"
 #include "devicedialog/TfrmIOLinkSlave.h"
+#include "deviceparameters/ParameterModel.h"
+#include "deviceparameters/ParametersPage.h"
 #include "mainwindow/TNetworkMacPage.h"
 #include "mainwindow/TfrmMain.h"
 #include "sim/SimHost.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 
@@ -50,7 +54,8 @@ int ScreenshotSession::run()
         return 1;
     if (m_ioLink) {
         if (!shootAdvancedPage() || !shootDeviceDialog(0, QStringLiteral("device-qs0410.png")) ||
-            !shootDeviceDialog(2, QStringLiteral("device-combined.png")))
+            !shootDeviceDialog(2, QStringLiteral("device-combined.png")) ||
+            !shootParametersPage(0, QStringLiteral("device-parameters.png")))
             return 1;
     }
     if (m_sim->violationCount() > 0) {
@@ -180,6 +185,56 @@ bool ScreenshotSession::shootDeviceDialog(int port, const QString& fileName)
     return waitUntil([&] { return taken && !dialog->isVisible(); },
                      QStringLiteral("the device on port %1").arg(port)) &&
            saved;
+}
+
+bool ScreenshotSession::shootParametersPage(int port, const QString& fileName)
+{
+    TfrmIOLinkSlave* dialog = m_startup->frmIOLinkSlave;
+    QPushButton* slave = m_startup->frmMain->portControls[std::size_t(port)].btnSlavePort;
+    // The user's own store stays untouched: the simulated devices' IODDs go to a folder of
+    // this run.
+    QTemporaryDir folder;
+    const IoddStore store(folder.path());
+    const QDir iodds(QStringLiteral(VYRK_IODD_DIR));
+    for (const QString& name : iodds.entryList({QStringLiteral("*.xml")}, QDir::Files)) {
+        const IoddStore::Imported imported = store.importFile(iodds.filePath(name));
+        if (!imported.ok()) {
+            fail(imported.error);
+            return false;
+        }
+    }
+    dialog->cxTabSheet3->setIoddStore(store);
+    bool taken = false;
+    bool saved = false;
+    bool shown = false;
+    QTimer take;
+    take.setSingleShot(true);
+    connect(&take, &QTimer::timeout, dialog, [&] {
+        saved = save(dialog, fileName);
+        dialog->done(QDialog::Accepted);
+    });
+    QTimer ready;
+    ready.setInterval(10);
+    connect(&ready, &QTimer::timeout, dialog, [&] {
+        if (taken || !dialog->isVisible() || dialog->statusText() != kReadDone)
+            return;
+        if (!shown) {
+            shown = true;
+            dialog->cxPageControl1->setCurrentWidget(dialog->cxTabSheet3);
+            return;
+        }
+        const ParameterModel* model = dialog->cxTabSheet3->model();
+        if (!model->hasDocument() || model->isBusy() || model->queued() > 0)
+            return;
+        taken = true;
+        take.start(0);
+    });
+    ready.start();
+    slave->click();
+    const bool done = waitUntil([&] { return taken && !dialog->isVisible(); },
+                                QStringLiteral("the parameters of port %1").arg(port));
+    dialog->cxTabSheet3->setIoddStore(IoddStore());
+    return done && saved;
 }
 
 bool ScreenshotSession::save(QWidget* widget, const QString& fileName)

@@ -43,6 +43,8 @@ private:
     bool shootAdvancedPage();
     // Opens the device dialog for a port, waits for its channel read and saves it.
     bool shootDeviceDialog(int port, const QString& fileName);
+    // The "Parameters" page of the device on a port, named by the simulated devices' IODDs.
+    bool shootParametersPage(int port, const QString& fileName);
     bool save(QWidget* widget, const QString& fileName);
     // Runs the event loop until done() holds or the time-out passes.
     bool waitUntil(const std::function<bool()>& done, const QString& what);

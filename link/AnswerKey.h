@@ -37,7 +37,7 @@ struct AnswerKey
         return AnswerKey{Kind::IsduRead, port, index, subIndex};
     }
     // The answer a request frame of the request builders waits for; None for a frame too short
-    // to tell or for a request whose answer is not decoded (MAC and network settings).
+    // to tell, and for the MAC and network-settings requests, which no timer waits for.
     static AnswerKey awaitedBy(const quint8* frame, std::size_t len);
 
     // True when this answer ends the wait for a request awaiting `awaited`.

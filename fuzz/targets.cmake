@@ -11,3 +11,6 @@ list(APPEND VYRK_FUZZ_TARGETS fuzz_iodd)
 set(VYRK_FUZZ_LIBS_fuzz_iodd vyrk_deviceparameters)
 set(VYRK_FUZZ_SOURCES_fuzz_windowvalues ${_dd}/DeviceModelTable.cpp ${_dd}/FrameLayouts.cpp)
 set(VYRK_FUZZ_LIBS_fuzz_windowvalues vyrk_codecs)
+# The configuration reader.
+list(APPEND VYRK_FUZZ_TARGETS fuzz_configuration)
+set(VYRK_FUZZ_LIBS_fuzz_configuration vyrk_configuration)

@@ -1,5 +1,6 @@
 #include "configuration/JsonChecker.h"
 
+#include <algorithm>
 #include <cmath>
 
 const QString JsonChecker::kDocumentPath = QStringLiteral("(document)");
@@ -8,7 +9,25 @@ JsonChecker::JsonChecker(QString fileName) : m_fileName(std::move(fileName)) {}
 
 QString JsonChecker::member(const QString& at, const QString& key)
 {
-    return at.isEmpty() ? key : at + u'.' + key;
+    const bool plain = !key.isEmpty() && std::all_of(key.begin(), key.end(), [](QChar ch) {
+        return (ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z') ||
+               (ch >= u'0' && ch <= u'9') || ch == u'_';
+    });
+    if (plain && key.size() <= kMaxKeyShown)
+        return at.isEmpty() ? key : at + u'.' + key;
+    // Any other key is quoted, with what could break the quotes or the line escaped.
+    QString quoted;
+    for (QChar ch : key.left(kMaxKeyShown)) {
+        if (ch == u'"' || ch == u'\\')
+            quoted += u'\\';
+        if (ch.unicode() < 0x20 || ch.unicode() == 0x7F || ch.isSurrogate())
+            quoted += QStringLiteral("\\u%1").arg(ch.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            quoted += ch;
+    }
+    if (key.size() > kMaxKeyShown)
+        quoted += QStringLiteral("...");
+    return at + QStringLiteral("[\"") + quoted + QStringLiteral("\"]");
 }
 
 QString JsonChecker::element(const QString& at, qsizetype index)

@@ -19,6 +19,8 @@ public:
     // Further problems are counted in one closing problem instead of being listed.
     static constexpr int kMaxProblems = 50;
     static const QString kDocumentPath;
+    // Characters of a key shown in a path.
+    static constexpr int kMaxKeyShown = 40;
 
     explicit JsonChecker(QString fileName);
 

@@ -208,6 +208,14 @@ void TestConfiguration::hostile_data()
                                        << "must be a whole number from 1 to 1000000, found 1.5";
     QTest::newRow("unknown top-level item") << with({"comment"}, "hi") << "comment"
                                             << "unknown item";
+    QTest::newRow("empty key") << with({"ports", 4, ""}, 1) << "ports[4][\"\"]"
+                               << "unknown item";
+    QTest::newRow("key with quote and newline")
+        << with({"master", "a\"b\nc"}, 1) << "master[\"a\\\"b\\u000ac\"]"
+        << "unknown item";
+    QTest::newRow("long key") << with({QString(1000, u'k')}, 1)
+                              << "[\"" + QString(40, u'k') + "...\"]"
+                              << "unknown item";
 
     QTest::newRow("no master") << with({"master"}, QJsonValue::Undefined) << "master"
                                << "missing";

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devicedialog/ChannelBits.h"
+#include "codecs/ChannelBits.h"
 
 class TFrameSlave;
 

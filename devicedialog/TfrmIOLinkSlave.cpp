@@ -1,6 +1,6 @@
 #include "devicedialog/TfrmIOLinkSlave.h"
 
-#include "devicedialog/IsduText.h"
+#include "codecs/IsduText.h"
 #include "devicedialog/PinConfiguration.h"
 #include "devicedialog/TFrameSlave.h"
 #include "deviceparameters/ParametersPage.h"

@@ -1,5 +1,5 @@
 // The pin-configuration bit fields: any channel counts, box selections and reply bytes.
-#include "devicedialog/ChannelBits.h"
+#include "codecs/ChannelBits.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

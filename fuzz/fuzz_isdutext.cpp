@@ -1,5 +1,5 @@
 // The manual ISDU fields: index and subindex texts, typed data, and a reply's data shown as text.
-#include "devicedialog/IsduText.h"
+#include "codecs/IsduText.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,6 +1,6 @@
 // The port-function block as the main window takes it from the link (any announced length,
 // any bytes) and as it builds it from the edits (any typed text).
-#include "mainwindow/PortFunctionBlock.h"
+#include "codecs/PortFunctionBlock.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

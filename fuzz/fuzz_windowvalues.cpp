@@ -1,9 +1,9 @@
 // Decoded responses as the windows use them: the block into the port pages, an ISDU reply into
 // the data field and the pin configuration, a device identity into the device model choice.
-#include "devicedialog/ChannelBits.h"
+#include "codecs/ChannelBits.h"
+#include "codecs/IsduText.h"
+#include "codecs/PortFunctionBlock.h"
 #include "devicedialog/DeviceModelTable.h"
-#include "devicedialog/IsduText.h"
-#include "mainwindow/PortFunctionBlock.h"
 #include "protocol/ResponseDecoder.h"
 
 #include <cstddef>

@@ -2,8 +2,8 @@
 
 // Members used by the start-up code and the device dialog keep their names.
 
+#include "codecs/PortFunctionBlock.h"
 #include "mainwindow/PortControls.h"
-#include "mainwindow/PortFunctionBlock.h"
 #include "mainwindow/PortPageBuilder.h"
 #include "protocol/uProtocol.h"
 

@@ -1,4 +1,4 @@
-#include "devicedialog/ChannelBits.h"
+#include "codecs/ChannelBits.h"
 
 #include <QTest>
 

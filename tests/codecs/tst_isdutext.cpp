@@ -1,4 +1,4 @@
-#include "devicedialog/IsduText.h"
+#include "codecs/IsduText.h"
 
 #include <QTest>
 

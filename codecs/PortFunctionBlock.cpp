@@ -1,4 +1,4 @@
-#include "mainwindow/PortFunctionBlock.h"
+#include "codecs/PortFunctionBlock.h"
 
 #include "protocol/DeviceText.h"
 #include "protocol/uProtocol.h"

@@ -1,4 +1,4 @@
-#include "mainwindow/PortFunctionBlock.h"
+#include "codecs/PortFunctionBlock.h"
 
 #include <QTest>
 

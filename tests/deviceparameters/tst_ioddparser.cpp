@@ -85,6 +85,15 @@ void TestIoddParser::refused_data()
     QTest::newRow("two roots") << QByteArray("<IODevice/><IODevice/>") << "test.xml:1: ";
     QTest::newRow("long attribute")
         << QByteArray("<IODevice a=\"" + QByteArray(70000, 'x') + "\"/>") << "longer than";
+    QTest::newRow("long text in pieces")
+        << QByteArray("<IODevice>\n" + QByteArray(30000, 'x') + "<a/>" + QByteArray(30000, 'y') +
+                      "<b/>" + QByteArray(30000, 'z') + "</IODevice>")
+        << "test.xml:2: text longer than 65536 characters";
+    QByteArray manyAttributes = "<IODevice";
+    for (int i = 0; i < 33; ++i)
+        manyAttributes += " a" + QByteArray::number(i) + "=\"1\"";
+    QTest::newRow("many attributes") << manyAttributes + "/>"
+                                     << "element IODevice has more than 32 attributes";
 }
 
 void TestIoddParser::refused()
@@ -147,6 +156,13 @@ void TestIoddParser::types_data()
                                   "<Datatype xsi:type=\"ArrayT\" count=\"4\"><SimpleDatatype "
                                   "xsi:type=\"UIntegerT\" bitLength=\"16\"/></Datatype>")
                            << "ArrayT(4 x UIntegerT(16))";
+    QTest::newRow("xsi under another prefix")
+        << QByteArray("<Datatype xmlns:s=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                      "s:type=\"UIntegerT\" bitLength=\"8\"/>")
+        << "UIntegerT(8)";
+    QTest::newRow("type of another namespace")
+        << QByteArray("<Datatype xmlns:o=\"urn:other\" o:type=\"UIntegerT\" bitLength=\"8\"/>")
+        << "";
     QTest::newRow("array too large")
         << QByteArray("<Datatype xsi:type=\"ArrayT\" count=\"200\"><SimpleDatatype "
                       "xsi:type=\"UIntegerT\" bitLength=\"16\"/></Datatype>")

@@ -1,5 +1,6 @@
 #include "deviceparameters/IoddParser.h"
 
+#include "deviceparameters/DecimalText.h"
 #include "deviceparameters/IoddTypeReader.h"
 #include "deviceparameters/StandardObjects.h"
 
@@ -158,8 +159,8 @@ bool IoddParser::readIdentity(int profileBody)
     const QStringView deviceText = m_tree.attribute(identity, m_names.deviceId);
     bool vendorOk = false;
     bool deviceOk = false;
-    const uint vendor = vendorText.toUInt(&vendorOk);
-    const uint device = deviceText.toUInt(&deviceOk);
+    const uint vendor = DecimalText::toUInt(vendorText, &vendorOk);
+    const uint device = DecimalText::toUInt(deviceText, &deviceOk);
     if (!vendorOk || vendor < 1 || vendor > 0xFFFF) {
         fatal(identity,
               QStringLiteral("vendorId \"%1\" is not a number from 1 to 65535").arg(vendorText));
@@ -210,7 +211,7 @@ void IoddParser::readVariables(int collection, IoddTypeReader& types)
         } else if (kind == m_names.variable) {
             bool ok = false;
             const QStringView indexText = m_tree.attribute(node, m_names.index);
-            const uint index = indexText.toUInt(&ok);
+            const uint index = DecimalText::toUInt(indexText, &ok);
             if (!ok || index > 0xFFFF) {
                 warn(node, QStringLiteral("variable \"%1\" with index \"%2\" is left out")
                                .arg(id, indexText));
@@ -313,8 +314,12 @@ void IoddParser::walkMenu(QStringView menuId, const QString& path, int depth)
         m_placed[std::size_t(*at)] = true;
         ParameterVariable& v = m_variables[*at];
         v.group = path;
-        if (m_tree.hasAttribute(item, m_names.unitCode))
-            v.unit = unitText(m_tree.attribute(item, m_names.unitCode).toInt());
+        if (m_tree.hasAttribute(item, m_names.unitCode)) {
+            // A code that is not a number reads as 0.
+            bool numeric = false;
+            v.unit =
+                unitText(DecimalText::toInt(m_tree.attribute(item, m_names.unitCode), &numeric));
+        }
         m_ordered.append(std::move(v));
     }
 }

@@ -1,5 +1,7 @@
 #include "deviceparameters/IoddTypeReader.h"
 
+#include "deviceparameters/DecimalText.h"
+
 #include <bitset>
 
 namespace {
@@ -11,7 +13,7 @@ int intAttribute(const XmlTree& tree, int node, int name, int fallback, bool* ok
     if (!tree.hasAttribute(node, name))
         return fallback;
     bool converted = false;
-    const int value = tree.attribute(node, name).toInt(&converted);
+    const int value = DecimalText::toInt(tree.attribute(node, name), &converted);
     if (!converted)
         *ok = false;
     return value;
@@ -204,13 +206,13 @@ bool IoddTypeReader::parseValue(const DataType& type, QStringView text, QVariant
             return false;
         return true;
     case Kind::UInteger: {
-        const quint64 v = text.toULongLong(&ok);
+        const quint64 v = DecimalText::toULongLong(text, &ok);
         const quint64 max = type.bitLength >= 64 ? ~quint64(0) : (quint64(1) << type.bitLength) - 1;
         *value = QVariant::fromValue<qulonglong>(v);
         return ok && v <= max;
     }
     case Kind::Integer: {
-        const qint64 v = text.toLongLong(&ok);
+        const qint64 v = DecimalText::toLongLong(text, &ok);
         *value = QVariant::fromValue<qlonglong>(v);
         if (!ok || type.bitLength >= 64)
             return ok;
@@ -218,7 +220,7 @@ bool IoddTypeReader::parseValue(const DataType& type, QStringView text, QVariant
         return v >= -half && v < half;
     }
     case Kind::Float32:
-        *value = double(float(text.toDouble(&ok)));
+        *value = double(float(DecimalText::toDouble(text, &ok)));
         return ok;
     default:
         return false;

@@ -1,7 +1,10 @@
+#include "deviceparameters/DecimalText.h"
 #include "deviceparameters/IoddParser.h"
 
 #include <QFile>
 #include <QtTest>
+
+#include <cmath>
 
 namespace {
 
@@ -49,6 +52,8 @@ private Q_SLOTS:
     void refused();
     void types_data();
     void types();
+    void numbersReadAsQtReadsThem_data();
+    void numbersReadAsQtReadsThem();
     void truncatedAtEveryLength();
     void deepNestingRefused();
     void menusAndLanguages();
@@ -186,6 +191,64 @@ void TestIoddParser::types()
     QCOMPARE(v->type->typeName(), typeName);
     QCOMPARE(v->name, QStringLiteral("Alpha"));
     QCOMPARE(v->access, ParameterVariable::Access::ReadWrite);
+}
+
+void TestIoddParser::numbersReadAsQtReadsThem_data()
+{
+    QTest::addColumn<QString>("text");
+    for (const char* text : {"0",
+                             "7",
+                             "-0",
+                             "007",
+                             "-12",
+                             "+12",
+                             " 12",
+                             "12 ",
+                             "",
+                             "-",
+                             "1.5",
+                             "1e3",
+                             "0x10",
+                             "x",
+                             "999999999",
+                             "-999999999",
+                             "2147483647",
+                             "2147483648",
+                             "-2147483648",
+                             "-2147483649",
+                             "4294967295",
+                             "4294967296",
+                             "999999999999999",
+                             "9007199254740993",
+                             "999999999999999999",
+                             "-999999999999999999",
+                             "9223372036854775807",
+                             "9223372036854775808",
+                             "-9223372036854775808",
+                             "18446744073709551615",
+                             "18446744073709551616",
+                             "\xd9\xa3"})
+        QTest::newRow(text) << QString::fromUtf8(text);
+}
+
+void TestIoddParser::numbersReadAsQtReadsThem()
+{
+    QFETCH(QString, text);
+    bool ok = false;
+    bool qtOk = false;
+    QCOMPARE(DecimalText::toInt(text, &ok), QStringView(text).toInt(&qtOk));
+    QCOMPARE(ok, qtOk);
+    QCOMPARE(DecimalText::toUInt(text, &ok), QStringView(text).toUInt(&qtOk));
+    QCOMPARE(ok, qtOk);
+    QCOMPARE(DecimalText::toLongLong(text, &ok), QStringView(text).toLongLong(&qtOk));
+    QCOMPARE(ok, qtOk);
+    QCOMPARE(DecimalText::toULongLong(text, &ok), QStringView(text).toULongLong(&qtOk));
+    QCOMPARE(ok, qtOk);
+    const double d = DecimalText::toDouble(text, &ok);
+    const double qtD = QStringView(text).toDouble(&qtOk);
+    QCOMPARE(ok, qtOk);
+    QCOMPARE(d, qtD);
+    QCOMPARE(std::signbit(d), std::signbit(qtD));
 }
 
 void TestIoddParser::truncatedAtEveryLength()

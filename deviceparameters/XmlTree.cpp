@@ -1,5 +1,6 @@
 #include "deviceparameters/XmlTree.h"
 
+#include <QBuffer>
 #include <QVarLengthArray>
 #include <QXmlStreamReader>
 
@@ -96,7 +97,12 @@ bool XmlTree::read(const QByteArray& bytes, const QString& fileName, const Limit
                            .arg(bytes.size())
                            .arg(maxBytes));
 
-    QXmlStreamReader reader(bytes);
+    // Fed from a device, the reader decodes a few kilobytes at a time; given the whole array it
+    // would first decode the file into one string twice its size.
+    QBuffer device;
+    device.setData(bytes);
+    device.open(QIODevice::ReadOnly);
+    QXmlStreamReader reader(&device);
     reader.setNamespaceProcessing(true);
     std::vector<OpenElement> open;
     // Room for what a description file usually holds, so that the arrays seldom grow.

@@ -4,9 +4,9 @@
 #include <QStringView>
 
 // A view of text from an untrusted file as a hash key, for names and ids that repeat by the
-// thousand. Its hash is a polynomial in a base drawn from the table's random seed, so a file
-// cannot be written whose keys collide, and it costs a multiplication per character where
-// Qt's own string hash may take a much slower path on some processors.
+// thousand. Its hash is a polynomial in a base drawn from the table's random seed, so the
+// author of a file cannot choose keys that collide, and it costs a multiplication per
+// character where Qt's own seeded string hash takes a much slower path on some processors.
 struct TextKey
 {
     QStringView text;

@@ -7,8 +7,29 @@ QByteArray syntheticIodd(int minVariables, qsizetype minBytes)
     QByteArray texts;
     QByteArray german;
     QByteArray menuRefs;
+    const auto document = [&] {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<IODevice xmlns=\"http://www.io-link.com/IODD/2010/10\" "
+               "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+               "<ProfileBody><DeviceIdentity vendorId=\"30583\" deviceId=\"4660\" "
+               "vendorName=\"Bench vendor\"/>\n<DeviceFunction><VariableCollection>\n"
+               "<StdVariableRef id=\"V_VendorName\"/>\n" +
+               variables +
+               "</VariableCollection>\n<UserInterface><MenuCollection>\n<Menu id=\"M_Top\">" +
+               menuRefs + "</Menu>\n" + menus +
+               "</MenuCollection><SpecialistRoleMenuSet><ParameterMenu menuId=\"M_Top\"/>"
+               "</SpecialistRoleMenuSet></UserInterface></DeviceFunction></ProfileBody>\n"
+               "<ExternalTextCollection><PrimaryLanguage xml:lang=\"en\">\n" +
+               texts + "</PrimaryLanguage><Language xml:lang=\"de\">\n" + german +
+               "</Language></ExternalTextCollection></IODevice>\n";
+    };
+    const QByteArray closeMenu = "</Menu>\n";
+    // The document around its parts, the last menu's end included.
+    const qsizetype frame = document().size() + closeMenu.size();
     int n = 0;
-    while (n < minVariables || variables.size() + texts.size() + german.size() < minBytes) {
+    while (n < minVariables || frame + variables.size() + menus.size() + texts.size() +
+                                       german.size() + menuRefs.size() <
+                                   minBytes) {
         const QByteArray id = QByteArray::number(n);
         const QByteArray index = QByteArray::number(0x40 + n);
         QByteArray type;
@@ -46,26 +67,13 @@ QByteArray syntheticIodd(int minVariables, qsizetype minBytes)
         german += "<Text id=\"T_V" + id + "\" value=\"Parameter Nummer " + id + "\"/>\n";
         if (n % 20 == 0) {
             if (n > 0)
-                menus += "</Menu>\n";
+                menus += closeMenu;
             menus += "<Menu id=\"M_" + id + "\"><Name textId=\"T_V" + id + "\"/>";
             menuRefs += "<MenuRef menuId=\"M_" + id + "\"/>";
         }
         menus += "<VariableRef variableId=\"V_" + id + "\" unitCode=\"1001\"/>";
         ++n;
     }
-    menus += "</Menu>\n";
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<IODevice xmlns=\"http://www.io-link.com/IODD/2010/10\" "
-           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
-           "<ProfileBody><DeviceIdentity vendorId=\"30583\" deviceId=\"4660\" "
-           "vendorName=\"Bench vendor\"/>\n<DeviceFunction><VariableCollection>\n"
-           "<StdVariableRef id=\"V_VendorName\"/>\n" +
-           variables +
-           "</VariableCollection>\n<UserInterface><MenuCollection>\n<Menu id=\"M_Top\">" +
-           menuRefs + "</Menu>\n" + menus +
-           "</MenuCollection><SpecialistRoleMenuSet><ParameterMenu menuId=\"M_Top\"/>"
-           "</SpecialistRoleMenuSet></UserInterface></DeviceFunction></ProfileBody>\n"
-           "<ExternalTextCollection><PrimaryLanguage xml:lang=\"en\">\n" +
-           texts + "</PrimaryLanguage><Language xml:lang=\"de\">\n" + german +
-           "</Language></ExternalTextCollection></IODevice>\n";
+    menus += closeMenu;
+    return document();
 }

@@ -1,9 +1,12 @@
-// Reading a 1 MB IODD beside its floor: the same bytes read by QXmlStreamReader token by
-// token, building nothing.
+// Reading a 1 MiB IODD beside its floor: the same bytes read by QXmlStreamReader token by
+// token, namespaces processed, building nothing. The reader is fed through a QBuffer as the
+// parser feeds it; BM_XmlScanWholeRest hands it the whole array instead, which makes it decode
+// the document into one string first and costs more.
 #include "bench/SyntheticIodd.h"
 #include "deviceparameters/IoddParser.h"
 #include "deviceparameters/XmlTree.h"
 
+#include <QBuffer>
 #include <QXmlStreamReader>
 
 #include <benchmark/benchmark.h>
@@ -16,17 +19,48 @@ const QByteArray& oneMegabyte()
     return xml;
 }
 
+// A hostile file: 60 000 elements, each with a name of its own.
+const QByteArray& distinctNames()
+{
+    static const QByteArray xml = [] {
+        QByteArray x = "<IODevice>";
+        for (int i = 0; i < 60000; ++i)
+            x += "<a" + QByteArray::number(100000 + i) + "x/>";
+        return x + "</IODevice>";
+    }();
+    return xml;
+}
+
+int scan(QXmlStreamReader& reader)
+{
+    int tokens = 0;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        ++tokens;
+    }
+    return tokens;
+}
+
 void BM_XmlScanRest(benchmark::State& state)
 {
     const QByteArray& xml = oneMegabyte();
     for (auto _ : state) {
+        QBuffer device;
+        device.setData(xml);
+        device.open(QIODevice::ReadOnly);
+        QXmlStreamReader reader(&device);
+        benchmark::DoNotOptimize(scan(reader));
+    }
+    state.counters["bytes"] = double(xml.size());
+    state.SetBytesProcessed(state.iterations() * xml.size());
+}
+
+void BM_XmlScanWholeRest(benchmark::State& state)
+{
+    const QByteArray& xml = oneMegabyte();
+    for (auto _ : state) {
         QXmlStreamReader reader(xml);
-        int tokens = 0;
-        while (!reader.atEnd()) {
-            reader.readNext();
-            ++tokens;
-        }
-        benchmark::DoNotOptimize(tokens);
+        benchmark::DoNotOptimize(scan(reader));
     }
     state.SetBytesProcessed(state.iterations() * xml.size());
 }
@@ -57,9 +91,36 @@ void BM_ParseIodd(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * xml.size());
 }
 
+void BM_DistinctNamesRest(benchmark::State& state)
+{
+    const QByteArray& xml = distinctNames();
+    for (auto _ : state) {
+        QBuffer device;
+        device.setData(xml);
+        device.open(QIODevice::ReadOnly);
+        QXmlStreamReader reader(&device);
+        benchmark::DoNotOptimize(scan(reader));
+    }
+    state.counters["bytes"] = double(xml.size());
+}
+
+// Refused for want of an identity once the whole tree has been read. Each name is new, so the
+// time should grow with the file, not with the square of its names.
+void BM_ParseDistinctNames(benchmark::State& state)
+{
+    const QByteArray& xml = distinctNames();
+    for (auto _ : state) {
+        const IoddParseResult r = IoddParser::parse(xml, QStringLiteral("bench.xml"));
+        benchmark::DoNotOptimize(r.problems.size());
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_XmlScanRest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XmlScanWholeRest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XmlTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseIodd)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DistinctNamesRest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseDistinctNames)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -1,12 +1,17 @@
 #pragma once
 
 #include "deviceparameters/IoddDocument.h"
+#include "deviceparameters/IoddNames.h"
+#include "deviceparameters/TextKey.h"
 #include "deviceparameters/XmlTree.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringView>
+
+#include <vector>
 
 class IoddTypeReader;
 
@@ -29,19 +34,23 @@ private:
     bool readIdentity(int profileBody);
     void readVariables(int collection, IoddTypeReader& types);
     void readMenus(int userInterface);
-    void walkMenu(const QString& menuId, const QString& path, int depth);
+    void walkMenu(QStringView menuId, const QString& path, int depth);
     void fatal(int node, const QString& what);
     void warn(int node, const QString& what);
     QString textOf(int owner) const;
 
     const XmlTree& m_tree;
+    const IoddNames m_names;
     QString m_fileName;
     IoddParseResult m_result;
-    QHash<QString, QString> m_texts;
-    QHash<QString, int> m_menus;
-    QHash<QString, int> m_variableById;
+    // Views into the tree, which outlives the parser.
+    QHash<TextKey, QStringView> m_texts;
+    QHash<TextKey, int> m_menus;
+    QHash<TextKey, int> m_variableById;
     QList<ParameterVariable> m_variables;
+    // The id each of m_variables was read with; a variable moves to m_ordered once placed.
+    std::vector<QStringView> m_variableIds;
+    std::vector<bool> m_placed;
     QList<ParameterVariable> m_ordered;
-    QSet<QString> m_placed;
-    QSet<QString> m_walked;
+    QSet<TextKey> m_walked;
 };

@@ -1,63 +1,89 @@
 #include "deviceparameters/IoddTypeReader.h"
 
-#include <QSet>
+#include "deviceparameters/DecimalText.h"
+
+#include <bitset>
 
 namespace {
 
 using Kind = DataType::Kind;
 
-int intAttribute(const XmlNode& node, QStringView name, int fallback, bool* ok)
+int intAttribute(const XmlTree& tree, int node, int name, int fallback, bool* ok)
 {
-    if (!node.hasAttribute(name))
+    if (!tree.hasAttribute(node, name))
         return fallback;
     bool converted = false;
-    const int value = node.attribute(name).toInt(&converted);
+    const int value = DecimalText::toInt(tree.attribute(node, name), &converted);
     if (!converted)
         *ok = false;
     return value;
 }
 
+bool kindOf(QStringView xsiType, Kind* kind)
+{
+    static const struct
+    {
+        QStringView name;
+        Kind kind;
+    } kinds[] = {
+        {u"BooleanT", Kind::Boolean}, {u"UIntegerT", Kind::UInteger},
+        {u"IntegerT", Kind::Integer}, {u"Float32T", Kind::Float32},
+        {u"StringT", Kind::String},   {u"OctetStringT", Kind::OctetString},
+        {u"TimeT", Kind::Time},       {u"TimeSpanT", Kind::TimeSpan},
+        {u"RecordT", Kind::Record},   {u"ArrayT", Kind::Array},
+    };
+    for (const auto& k : kinds) {
+        if (k.name == xsiType) {
+            *kind = k.kind;
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
-IoddTypeReader::IoddTypeReader(const XmlTree& tree, const QHash<QString, QString>& texts,
+IoddTypeReader::IoddTypeReader(const XmlTree& tree, const IoddNames& names,
+                               const QHash<TextKey, QStringView>& texts,
                                QList<IoddProblem>& problems, const QString& fileName)
-    : m_tree(tree), m_texts(texts), m_problems(problems), m_fileName(fileName)
+    : m_tree(tree), m_names(names), m_texts(texts), m_problems(problems), m_fileName(fileName)
 {}
 
 std::shared_ptr<const DataType> IoddTypeReader::warn(int node, const QString& what)
 {
-    m_problems.append({m_fileName, m_tree.node(node).line, what, false});
+    m_problems.append({m_fileName, m_tree.line(node), what, false});
     return nullptr;
 }
 
 QString IoddTypeReader::text(int owner) const
 {
-    const int name = m_tree.child(owner, u"Name");
+    const int name = m_tree.child(owner, m_names.name);
     if (name < 0)
         return {};
-    const QString id = m_tree.node(name).attribute(u"textId");
-    return m_texts.value(id, id);
+    const QStringView id = m_tree.attribute(name, m_names.textId);
+    return m_texts.value(TextKey{id}, id).toString();
 }
 
 void IoddTypeReader::readCollection(int collection)
 {
-    for (int node : m_tree.children(collection, u"Datatype")) {
-        const QString id = m_tree.node(node).attribute(u"id");
+    for (int node = m_tree.child(collection, m_names.datatype); node >= 0;
+         node = m_tree.nextNamesake(node)) {
+        const QStringView id = m_tree.attribute(node, m_names.id);
         if (id.isEmpty()) {
             warn(node, QStringLiteral("a Datatype without id is left out"));
             continue;
         }
         if (auto type = readType(node, false))
-            m_named.insert(id, type);
+            m_named.insert(TextKey{id}, type);
     }
 }
 
 std::shared_ptr<const DataType> IoddTypeReader::typeOf(int owner)
 {
-    const int inline_ = m_tree.child(owner, u"Datatype");
+    const int inline_ = m_tree.child(owner, m_names.datatype);
     if (inline_ >= 0)
         return readType(inline_, false);
-    const int ref = m_tree.child(owner, u"DatatypeRef");
+    const int ref = m_tree.child(owner, m_names.datatypeRef);
     if (ref >= 0)
         return reference(ref, false);
     return warn(owner, QStringLiteral("no Datatype or DatatypeRef"));
@@ -65,8 +91,8 @@ std::shared_ptr<const DataType> IoddTypeReader::typeOf(int owner)
 
 std::shared_ptr<const DataType> IoddTypeReader::reference(int ref, bool simpleOnly)
 {
-    const QString id = m_tree.node(ref).attribute(u"datatypeId");
-    const auto found = m_named.constFind(id);
+    const QStringView id = m_tree.attribute(ref, m_names.datatypeId);
+    const auto found = m_named.constFind(TextKey{id});
     if (found == m_named.constEnd())
         return warn(ref, QStringLiteral("unknown datatype \"%1\"").arg(id));
     const Kind kind = (*found)->kind;
@@ -78,25 +104,10 @@ std::shared_ptr<const DataType> IoddTypeReader::reference(int ref, bool simpleOn
 
 std::shared_ptr<const DataType> IoddTypeReader::readType(int node, bool simpleOnly)
 {
-    static const QHash<QString, Kind> kinds = {
-        {QStringLiteral("BooleanT"), Kind::Boolean},
-        {QStringLiteral("UIntegerT"), Kind::UInteger},
-        {QStringLiteral("IntegerT"), Kind::Integer},
-        {QStringLiteral("Float32T"), Kind::Float32},
-        {QStringLiteral("StringT"), Kind::String},
-        {QStringLiteral("OctetStringT"), Kind::OctetString},
-        {QStringLiteral("TimeT"), Kind::Time},
-        {QStringLiteral("TimeSpanT"), Kind::TimeSpan},
-        {QStringLiteral("RecordT"), Kind::Record},
-        {QStringLiteral("ArrayT"), Kind::Array},
-    };
-    const XmlNode& n = m_tree.node(node);
-    const QString xsiType = n.attribute(u"xsi:type");
-    const auto kind = kinds.constFind(xsiType);
-    if (kind == kinds.constEnd())
-        return warn(node, QStringLiteral("unknown data type \"%1\"").arg(xsiType));
+    const QStringView xsiType = m_tree.attribute(node, m_names.xsiType);
     DataType type;
-    type.kind = *kind;
+    if (!kindOf(xsiType, &type.kind))
+        return warn(node, QStringLiteral("unknown data type \"%1\"").arg(xsiType));
     if (simpleOnly && (type.kind == Kind::Record || type.kind == Kind::Array))
         return warn(node, QStringLiteral("%1 cannot stand inside a record or array").arg(xsiType));
     bool ok = true;
@@ -108,12 +119,12 @@ std::shared_ptr<const DataType> IoddTypeReader::readType(int node, bool simpleOn
         break;
     case Kind::String:
     case Kind::OctetString: {
-        type.fixedLength = intAttribute(n, u"fixedLength", -1, &ok);
+        type.fixedLength = intAttribute(m_tree, node, m_names.fixedLength, -1, &ok);
         if (!ok || type.fixedLength < 1 || type.fixedLength > DataType::kMaxOctets)
             return warn(node, QStringLiteral("%1 needs a fixedLength from 1 to %2")
                                   .arg(xsiType)
                                   .arg(DataType::kMaxOctets));
-        if (n.attribute(u"encoding") == QLatin1String("US-ASCII"))
+        if (m_tree.attribute(node, m_names.encoding) == QLatin1String("US-ASCII"))
             type.encoding = DataType::Encoding::Ascii;
         break;
     }
@@ -143,19 +154,19 @@ bool IoddTypeReader::readNumberType(int node, DataType& type)
 {
     if (type.kind != Kind::Float32) {
         bool ok = true;
-        type.bitLength = intAttribute(m_tree.node(node), u"bitLength", -1, &ok);
+        type.bitLength = intAttribute(m_tree, node, m_names.bitLength, -1, &ok);
         if (!ok || type.bitLength < 1 || type.bitLength > DataType::kMaxBitLength) {
             warn(node, QStringLiteral("%1 needs a bitLength from 1 to 64")
-                           .arg(m_tree.node(node).attribute(u"xsi:type")));
+                           .arg(m_tree.attribute(node, m_names.xsiType)));
             return false;
         }
     }
     readChoices(node, type);
-    for (int range : m_tree.children(node, u"ValueRange")) {
+    for (int range = m_tree.child(node, m_names.valueRange); range >= 0;
+         range = m_tree.nextNamesake(range)) {
         ValueRange r;
-        const XmlNode& rn = m_tree.node(range);
-        if (!parseValue(type, rn.attribute(u"lowerValue"), &r.lower) ||
-            !parseValue(type, rn.attribute(u"upperValue"), &r.upper)) {
+        if (!parseValue(type, m_tree.attribute(range, m_names.lowerValue), &r.lower) ||
+            !parseValue(type, m_tree.attribute(range, m_names.upperValue), &r.upper)) {
             warn(range, QStringLiteral("a ValueRange whose ends do not fit %1 is left out")
                             .arg(type.typeName()));
             continue;
@@ -168,11 +179,13 @@ bool IoddTypeReader::readNumberType(int node, DataType& type)
 
 void IoddTypeReader::readChoices(int node, DataType& type)
 {
-    for (int single : m_tree.children(node, u"SingleValue")) {
+    for (int single = m_tree.child(node, m_names.singleValue); single >= 0;
+         single = m_tree.nextNamesake(single)) {
         SingleValue s;
-        if (!parseValue(type, m_tree.node(single).attribute(u"value"), &s.value)) {
+        const QStringView value = m_tree.attribute(single, m_names.value);
+        if (!parseValue(type, value, &s.value)) {
             warn(single, QStringLiteral("a SingleValue \"%1\" that does not fit %2 is left out")
-                             .arg(m_tree.node(single).attribute(u"value"), type.typeName()));
+                             .arg(value, type.typeName()));
             continue;
         }
         s.name = text(single);
@@ -180,7 +193,7 @@ void IoddTypeReader::readChoices(int node, DataType& type)
     }
 }
 
-bool IoddTypeReader::parseValue(const DataType& type, const QString& text, QVariant* value) const
+bool IoddTypeReader::parseValue(const DataType& type, QStringView text, QVariant* value) const
 {
     bool ok = false;
     switch (type.kind) {
@@ -193,13 +206,13 @@ bool IoddTypeReader::parseValue(const DataType& type, const QString& text, QVari
             return false;
         return true;
     case Kind::UInteger: {
-        const quint64 v = text.toULongLong(&ok);
+        const quint64 v = DecimalText::toULongLong(text, &ok);
         const quint64 max = type.bitLength >= 64 ? ~quint64(0) : (quint64(1) << type.bitLength) - 1;
         *value = QVariant::fromValue<qulonglong>(v);
         return ok && v <= max;
     }
     case Kind::Integer: {
-        const qint64 v = text.toLongLong(&ok);
+        const qint64 v = DecimalText::toLongLong(text, &ok);
         *value = QVariant::fromValue<qlonglong>(v);
         if (!ok || type.bitLength >= 64)
             return ok;
@@ -207,7 +220,7 @@ bool IoddTypeReader::parseValue(const DataType& type, const QString& text, QVari
         return v >= -half && v < half;
     }
     case Kind::Float32:
-        *value = double(float(text.toDouble(&ok)));
+        *value = double(float(DecimalText::toDouble(text, &ok)));
         return ok;
     default:
         return false;
@@ -216,29 +229,28 @@ bool IoddTypeReader::parseValue(const DataType& type, const QString& text, QVari
 
 bool IoddTypeReader::readRecord(int node, DataType& type)
 {
-    const XmlNode& n = m_tree.node(node);
     bool ok = true;
-    type.bitLength = intAttribute(n, u"bitLength", -1, &ok);
+    type.bitLength = intAttribute(m_tree, node, m_names.bitLength, -1, &ok);
     type.subindexAccessSupported =
-        n.attribute(u"subindexAccessSupported") != QLatin1String("false");
+        m_tree.attribute(node, m_names.subindexAccessSupported) != QLatin1String("false");
     if (!ok || type.bitLength < 1 || type.bitLength > DataType::kMaxOctets * 8) {
         warn(
             node,
             QStringLiteral("RecordT needs a bitLength from 1 to %1").arg(DataType::kMaxOctets * 8));
         return false;
     }
-    QSet<int> seen;
-    for (int itemNode : m_tree.children(node, u"RecordItem")) {
-        const XmlNode& in = m_tree.node(itemNode);
+    std::bitset<256> seen;
+    for (int itemNode = m_tree.child(node, m_names.recordItem); itemNode >= 0;
+         itemNode = m_tree.nextNamesake(itemNode)) {
         bool itemOk = true;
-        const int subindex = intAttribute(in, u"subindex", -1, &itemOk);
-        const int offset = intAttribute(in, u"bitOffset", -1, &itemOk);
-        if (!itemOk || subindex < 1 || subindex > 255 || seen.contains(subindex)) {
+        const int subindex = intAttribute(m_tree, itemNode, m_names.subindex, -1, &itemOk);
+        const int offset = intAttribute(m_tree, itemNode, m_names.bitOffset, -1, &itemOk);
+        if (!itemOk || subindex < 1 || subindex > 255 || seen.test(std::size_t(subindex))) {
             warn(itemNode, QStringLiteral("RecordItem needs a unique subindex from 1 to 255"));
             return false;
         }
-        const int simple = m_tree.child(itemNode, u"SimpleDatatype");
-        const int ref = m_tree.child(itemNode, u"DatatypeRef");
+        const int simple = m_tree.child(itemNode, m_names.simpleDatatype);
+        const int ref = m_tree.child(itemNode, m_names.datatypeRef);
         std::shared_ptr<const DataType> itemType = simple >= 0 ? readType(simple, true)
                                                    : ref >= 0  ? reference(ref, true)
                                                                : nullptr;
@@ -253,31 +265,30 @@ bool IoddTypeReader::readRecord(int node, DataType& type)
                                .arg(type.bitLength));
             return false;
         }
-        seen.insert(subindex);
+        seen.set(std::size_t(subindex));
         RecordItem item;
         item.subindex = quint8(subindex);
         item.bitOffset = offset;
         item.type = std::move(itemType);
         item.name = text(itemNode);
-        item.accessRights = in.attribute(u"accessRightRestriction");
-        type.items.append(item);
+        item.accessRights = m_tree.attribute(itemNode, m_names.accessRightRestriction).toString();
+        type.items.append(std::move(item));
     }
     return true;
 }
 
 bool IoddTypeReader::readArray(int node, DataType& type)
 {
-    const XmlNode& n = m_tree.node(node);
     bool ok = true;
-    type.count = intAttribute(n, u"count", -1, &ok);
+    type.count = intAttribute(m_tree, node, m_names.count, -1, &ok);
     type.subindexAccessSupported =
-        n.attribute(u"subindexAccessSupported") != QLatin1String("false");
+        m_tree.attribute(node, m_names.subindexAccessSupported) != QLatin1String("false");
     if (!ok || type.count < 1 || type.count > 255) {
         warn(node, QStringLiteral("ArrayT needs a count from 1 to 255"));
         return false;
     }
-    const int simple = m_tree.child(node, u"SimpleDatatype");
-    const int ref = m_tree.child(node, u"DatatypeRef");
+    const int simple = m_tree.child(node, m_names.simpleDatatype);
+    const int ref = m_tree.child(node, m_names.datatypeRef);
     type.element = simple >= 0 ? readType(simple, true) : ref >= 0 ? reference(ref, true) : nullptr;
     if (!type.element) {
         warn(node, QStringLiteral("ArrayT has no usable element type"));

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "deviceparameters/DataType.h"
+#include "deviceparameters/IoddNames.h"
 #include "deviceparameters/IoddProblem.h"
+#include "deviceparameters/TextKey.h"
 #include "deviceparameters/XmlTree.h"
 
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 #include <memory>
 
@@ -15,8 +18,10 @@
 class IoddTypeReader
 {
 public:
-    IoddTypeReader(const XmlTree& tree, const QHash<QString, QString>& texts,
-                   QList<IoddProblem>& problems, const QString& fileName);
+    // texts maps text ids to texts; both view into tree.
+    IoddTypeReader(const XmlTree& tree, const IoddNames& names,
+                   const QHash<TextKey, QStringView>& texts, QList<IoddProblem>& problems,
+                   const QString& fileName);
 
     // Reads every Datatype of a DatatypeCollection element.
     void readCollection(int collection);
@@ -32,12 +37,13 @@ private:
     bool readRecord(int node, DataType& type);
     bool readArray(int node, DataType& type);
     void readChoices(int node, DataType& type);
-    bool parseValue(const DataType& type, const QString& text, QVariant* value) const;
+    bool parseValue(const DataType& type, QStringView text, QVariant* value) const;
     std::shared_ptr<const DataType> warn(int node, const QString& what);
 
     const XmlTree& m_tree;
-    const QHash<QString, QString>& m_texts;
+    const IoddNames& m_names;
+    const QHash<TextKey, QStringView>& m_texts;
     QList<IoddProblem>& m_problems;
     QString m_fileName;
-    QHash<QString, std::shared_ptr<const DataType>> m_named;
+    QHash<TextKey, std::shared_ptr<const DataType>> m_named;
 };

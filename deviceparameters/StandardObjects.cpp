@@ -167,7 +167,7 @@ QList<ParameterVariable> variables()
     return table();
 }
 
-const ParameterVariable* byId(const QString& id)
+const ParameterVariable* byId(QStringView id)
 {
     for (const ParameterVariable& v : table()) {
         if (v.id == id)

@@ -36,7 +36,7 @@ inline constexpr int kTagLength = 32;
 // The objects shown for any device, in the order they are read.
 QList<ParameterVariable> variables();
 // The standard object an IODD refers to by its id (StdVariableRef), or nullptr.
-const ParameterVariable* byId(const QString& id);
+const ParameterVariable* byId(QStringView id);
 
 DirectParameterIdentity decodeDirectParameterPage(const QByteArray& page);
 // "1.0 ms", "6.8 ms", "reserved (0xC5)".

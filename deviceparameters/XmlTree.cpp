@@ -1,51 +1,73 @@
 #include "deviceparameters/XmlTree.h"
 
+#include <QBuffer>
+#include <QVarLengthArray>
 #include <QXmlStreamReader>
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
 const QString kXsiNamespace = QStringLiteral("http://www.w3.org/2001/XMLSchema-instance");
 const QString kXmlNamespace = QStringLiteral("http://www.w3.org/XML/1998/namespace");
 
-// Element and attribute names repeat throughout a document; sharing one QString per name
-// saves an allocation for every element and attribute.
-class NameCache
+// An element still open while reading: where its next child is linked and how much text it
+// holds so far.
+struct OpenElement
 {
-public:
-    QString get(QStringView name)
-    {
-        std::vector<QString>& bucket =
-            m_buckets[(name.size() * 31 + (name.isEmpty() ? 0 : name.back().unicode())) % 64];
-        for (const QString& known : bucket) {
-            if (known == name)
-                return known;
-        }
-        bucket.push_back(name.toString());
-        return bucket.back();
-    }
-
-private:
-    std::vector<QString> m_buckets[64];
+    int node = 0;
+    int lastChild = -1;
+    qsizetype text = 0;
 };
 
 } // namespace
 
-QString XmlNode::attribute(QStringView key) const
+int XmlTree::intern(QStringView name)
 {
-    for (const auto& [name, value] : attributes) {
-        if (name == key)
-            return value;
+    const std::size_t slot =
+        name.isEmpty()
+            ? 0
+            : std::size_t(name.size() * 7 + name.front().unicode() + name.back().unicode() * 3);
+    int& recent = m_recentNames[slot % m_recentNames.size()];
+    if (recent >= 0 && m_names[std::size_t(recent)] == name)
+        return recent;
+    const auto known = m_nameIds.constFind(TextKey{name});
+    if (known != m_nameIds.constEnd()) {
+        recent = *known;
+        return recent;
     }
-    return {};
+    const int id = int(m_names.size());
+    m_names.push_back(name.toString());
+    // A string keeps its characters where they are when the vector moves it.
+    m_nameIds.insert(TextKey{m_names.back()}, id);
+    recent = id;
+    return id;
 }
 
-bool XmlNode::hasAttribute(QStringView key) const
+int XmlTree::nameId(QStringView name) const
 {
-    for (const auto& attribute : attributes) {
-        if (attribute.first == key)
-            return true;
+    return m_nameIds.value(TextKey{name}, -1);
+}
+
+const XmlTree::Attribute* XmlTree::findAttribute(int node, int key) const
+{
+    if (node < 0 || key < 0)
+        return nullptr;
+    const int end = node + 1 < size() ? at(node + 1).firstAttribute : int(m_attributes.size());
+    for (int i = at(node).firstAttribute; i < end; ++i) {
+        if (m_attributes[std::size_t(i)].key == key)
+            return &m_attributes[std::size_t(i)];
     }
-    return false;
+    return nullptr;
+}
+
+QStringView XmlTree::attribute(int node, int key) const
+{
+    const Attribute* a = findAttribute(node, key);
+    if (a == nullptr)
+        return {};
+    return QStringView(m_values.data() + a->offset, a->length);
 }
 
 bool XmlTree::fail(qint64 line, const QString& what)
@@ -54,32 +76,50 @@ bool XmlTree::fail(qint64 line, const QString& what)
     m_problem.what = what;
     m_problem.fatal = true;
     m_nodes.clear();
+    m_attributes.clear();
     return false;
 }
 
 bool XmlTree::read(const QByteArray& bytes, const QString& fileName, const Limits& limits)
 {
     m_nodes.clear();
+    m_attributes.clear();
+    m_values.clear();
+    m_names.clear();
+    m_nameIds.clear();
+    m_recentNames.fill(-1);
     m_problem = IoddProblem{fileName, 0, QString(), true};
-    if (bytes.size() > limits.maxBytes)
+    // Offsets into the values are ints.
+    const qsizetype maxBytes =
+        std::min<qsizetype>(limits.maxBytes, std::numeric_limits<int>::max());
+    if (bytes.size() > maxBytes)
         return fail(0, QStringLiteral("the file has %1 bytes, more than the %2 accepted")
                            .arg(bytes.size())
-                           .arg(limits.maxBytes));
+                           .arg(maxBytes));
 
-    QXmlStreamReader reader(bytes);
+    // Fed from a device, the reader decodes a few kilobytes at a time; given the whole array it
+    // would first decode the file into one string twice its size.
+    QBuffer device;
+    device.setData(bytes);
+    device.open(QIODevice::ReadOnly);
+    QXmlStreamReader reader(&device);
     reader.setNamespaceProcessing(true);
-    std::vector<int> open;
-    NameCache names;
-    m_nodes.reserve(std::size_t(bytes.size() / 64));
+    std::vector<OpenElement> open;
+    // Room for what a description file usually holds, so that the arrays seldom grow.
+    m_nodes.reserve(std::size_t(bytes.size() / 40));
+    m_attributes.reserve(std::size_t(bytes.size() / 20));
+    m_values.reserve(std::size_t(bytes.size() / 2));
+    QVarLengthArray<char16_t, 64> prefixed;
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
-        const qint64 line = reader.lineNumber();
         switch (token) {
         case QXmlStreamReader::DTD:
-            return fail(line, QStringLiteral("document type declarations are not accepted"));
+            return fail(reader.lineNumber(),
+                        QStringLiteral("document type declarations are not accepted"));
         case QXmlStreamReader::EntityReference:
-            return fail(line, QStringLiteral("entity references are not accepted"));
+            return fail(reader.lineNumber(), QStringLiteral("entity references are not accepted"));
         case QXmlStreamReader::StartElement: {
+            const qint64 line = reader.lineNumber();
             if (int(open.size()) >= limits.maxDepth)
                 return fail(
                     line,
@@ -91,29 +131,46 @@ bool XmlTree::read(const QByteArray& bytes, const QString& fileName, const Limit
                 return fail(line, QStringLiteral("element %1 has more than %2 attributes")
                                       .arg(reader.name())
                                       .arg(limits.maxAttributes));
-            XmlNode node;
-            node.name = names.get(reader.name());
-            node.line = line;
-            node.attributes.reserve(std::size_t(attributes.size()));
+            Node node;
+            node.name = intern(reader.name());
+            node.line = int(line);
+            node.firstAttribute = int(m_attributes.size());
             for (const QXmlStreamAttribute& a : attributes) {
-                if (a.value().size() > limits.maxValueLength)
+                const QStringView value = a.value();
+                if (value.size() > limits.maxValueLength)
                     return fail(line, QStringLiteral("attribute %1 is longer than %2 characters")
                                           .arg(a.name())
                                           .arg(limits.maxValueLength));
-                QString key = names.get(a.name());
-                if (a.namespaceUri() == kXsiNamespace)
-                    key = names.get(QStringLiteral("xsi:") + key);
-                else if (a.namespaceUri() == kXmlNamespace)
-                    key = names.get(QStringLiteral("xml:") + key);
-                node.attributes.emplace_back(std::move(key), a.value().toString());
+                Attribute stored;
+                const QStringView ns = a.namespaceUri();
+                if (ns.isEmpty()) {
+                    stored.key = intern(a.name());
+                } else if (ns == kXsiNamespace || ns == kXmlNamespace) {
+                    prefixed.clear();
+                    prefixed.append(ns == kXsiNamespace ? u"xsi:" : u"xml:", 4);
+                    prefixed.append(a.name().utf16(), a.name().size());
+                    stored.key = intern(QStringView(prefixed.data(), prefixed.size()));
+                } else {
+                    stored.key = intern(a.name());
+                }
+                stored.offset = int(m_values.size());
+                stored.length = int(value.size());
+                m_values.insert(m_values.end(), value.utf16(), value.utf16() + value.size());
+                m_attributes.push_back(stored);
             }
             const int index = int(m_nodes.size());
-            if (!open.empty())
-                m_nodes[std::size_t(open.back())].children.push_back(index);
-            else if (index != 0)
+            if (!open.empty()) {
+                OpenElement& parent = open.back();
+                if (parent.lastChild < 0)
+                    m_nodes[std::size_t(parent.node)].firstChild = index;
+                else
+                    m_nodes[std::size_t(parent.lastChild)].nextSibling = index;
+                parent.lastChild = index;
+            } else if (index != 0) {
                 return fail(line, QStringLiteral("more than one root element"));
-            m_nodes.push_back(std::move(node));
-            open.push_back(index);
+            }
+            m_nodes.push_back(node);
+            open.push_back({index, -1, 0});
             break;
         }
         case QXmlStreamReader::EndElement:
@@ -122,11 +179,12 @@ bool XmlTree::read(const QByteArray& bytes, const QString& fileName, const Limit
             break;
         case QXmlStreamReader::Characters:
             if (!open.empty() && !reader.isWhitespace()) {
-                QString& text = m_nodes[std::size_t(open.back())].text;
-                if (text.size() + reader.text().size() > limits.maxValueLength)
-                    return fail(line, QStringLiteral("text longer than %1 characters")
-                                          .arg(limits.maxValueLength));
-                text.append(reader.text().trimmed());
+                qsizetype& text = open.back().text;
+                if (text + reader.text().size() > limits.maxValueLength)
+                    return fail(reader.lineNumber(),
+                                QStringLiteral("text longer than %1 characters")
+                                    .arg(limits.maxValueLength));
+                text += reader.text().trimmed().size();
             }
             break;
         default:
@@ -140,36 +198,31 @@ bool XmlTree::read(const QByteArray& bytes, const QString& fileName, const Limit
     return true;
 }
 
-int XmlTree::child(int parent, QStringView name) const
+int XmlTree::child(int parent, int name) const
 {
-    if (parent < 0)
+    if (parent < 0 || name < 0)
         return -1;
-    for (int c : node(parent).children) {
-        if (node(c).name == name)
+    for (int c = at(parent).firstChild; c >= 0; c = at(c).nextSibling) {
+        if (at(c).name == name)
             return c;
     }
     return -1;
 }
 
-std::vector<int> XmlTree::children(int parent, QStringView name) const
+int XmlTree::childCount(int parent) const
 {
-    std::vector<int> found;
-    if (parent < 0)
-        return found;
-    for (int c : node(parent).children) {
-        if (node(c).name == name)
-            found.push_back(c);
-    }
-    return found;
+    int count = 0;
+    for (int c = firstChild(parent); c >= 0; c = at(c).nextSibling)
+        ++count;
+    return count;
 }
 
-int XmlTree::find(int from, QStringView path) const
+int XmlTree::nextNamesake(int node) const
 {
-    int at = from;
-    for (QStringView part : path.split(u'/')) {
-        at = child(at, part);
-        if (at < 0)
-            return -1;
+    const int name = at(node).name;
+    for (int c = at(node).nextSibling; c >= 0; c = at(c).nextSibling) {
+        if (at(c).name == name)
+            return c;
     }
-    return at;
+    return -1;
 }

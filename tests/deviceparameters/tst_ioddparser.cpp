@@ -1,7 +1,10 @@
+#include "deviceparameters/DecimalText.h"
 #include "deviceparameters/IoddParser.h"
 
 #include <QFile>
 #include <QtTest>
+
+#include <cmath>
 
 namespace {
 
@@ -49,6 +52,8 @@ private Q_SLOTS:
     void refused();
     void types_data();
     void types();
+    void numbersReadAsQtReadsThem_data();
+    void numbersReadAsQtReadsThem();
     void truncatedAtEveryLength();
     void deepNestingRefused();
     void menusAndLanguages();
@@ -85,6 +90,15 @@ void TestIoddParser::refused_data()
     QTest::newRow("two roots") << QByteArray("<IODevice/><IODevice/>") << "test.xml:1: ";
     QTest::newRow("long attribute")
         << QByteArray("<IODevice a=\"" + QByteArray(70000, 'x') + "\"/>") << "longer than";
+    QTest::newRow("long text in pieces")
+        << QByteArray("<IODevice>\n" + QByteArray(30000, 'x') + "<a/>" + QByteArray(30000, 'y') +
+                      "<b/>" + QByteArray(30000, 'z') + "</IODevice>")
+        << "test.xml:2: text longer than 65536 characters";
+    QByteArray manyAttributes = "<IODevice";
+    for (int i = 0; i < 33; ++i)
+        manyAttributes += " a" + QByteArray::number(i) + "=\"1\"";
+    QTest::newRow("many attributes") << manyAttributes + "/>"
+                                     << "element IODevice has more than 32 attributes";
 }
 
 void TestIoddParser::refused()
@@ -147,6 +161,13 @@ void TestIoddParser::types_data()
                                   "<Datatype xsi:type=\"ArrayT\" count=\"4\"><SimpleDatatype "
                                   "xsi:type=\"UIntegerT\" bitLength=\"16\"/></Datatype>")
                            << "ArrayT(4 x UIntegerT(16))";
+    QTest::newRow("xsi under another prefix")
+        << QByteArray("<Datatype xmlns:s=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                      "s:type=\"UIntegerT\" bitLength=\"8\"/>")
+        << "UIntegerT(8)";
+    QTest::newRow("type of another namespace")
+        << QByteArray("<Datatype xmlns:o=\"urn:other\" o:type=\"UIntegerT\" bitLength=\"8\"/>")
+        << "";
     QTest::newRow("array too large")
         << QByteArray("<Datatype xsi:type=\"ArrayT\" count=\"200\"><SimpleDatatype "
                       "xsi:type=\"UIntegerT\" bitLength=\"16\"/></Datatype>")
@@ -170,6 +191,64 @@ void TestIoddParser::types()
     QCOMPARE(v->type->typeName(), typeName);
     QCOMPARE(v->name, QStringLiteral("Alpha"));
     QCOMPARE(v->access, ParameterVariable::Access::ReadWrite);
+}
+
+void TestIoddParser::numbersReadAsQtReadsThem_data()
+{
+    QTest::addColumn<QString>("text");
+    for (const char* text : {"0",
+                             "7",
+                             "-0",
+                             "007",
+                             "-12",
+                             "+12",
+                             " 12",
+                             "12 ",
+                             "",
+                             "-",
+                             "1.5",
+                             "1e3",
+                             "0x10",
+                             "x",
+                             "999999999",
+                             "-999999999",
+                             "2147483647",
+                             "2147483648",
+                             "-2147483648",
+                             "-2147483649",
+                             "4294967295",
+                             "4294967296",
+                             "999999999999999",
+                             "9007199254740993",
+                             "999999999999999999",
+                             "-999999999999999999",
+                             "9223372036854775807",
+                             "9223372036854775808",
+                             "-9223372036854775808",
+                             "18446744073709551615",
+                             "18446744073709551616",
+                             "\xd9\xa3"})
+        QTest::newRow(text) << QString::fromUtf8(text);
+}
+
+void TestIoddParser::numbersReadAsQtReadsThem()
+{
+    QFETCH(QString, text);
+    bool ok = false;
+    bool qtOk = false;
+    QCOMPARE(DecimalText::toInt(text, &ok), QStringView(text).toInt(&qtOk));
+    QCOMPARE(ok, qtOk);
+    QCOMPARE(DecimalText::toUInt(text, &ok), QStringView(text).toUInt(&qtOk));
+    QCOMPARE(ok, qtOk);
+    QCOMPARE(DecimalText::toLongLong(text, &ok), QStringView(text).toLongLong(&qtOk));
+    QCOMPARE(ok, qtOk);
+    QCOMPARE(DecimalText::toULongLong(text, &ok), QStringView(text).toULongLong(&qtOk));
+    QCOMPARE(ok, qtOk);
+    const double d = DecimalText::toDouble(text, &ok);
+    const double qtD = QStringView(text).toDouble(&qtOk);
+    QCOMPARE(ok, qtOk);
+    QCOMPARE(d, qtD);
+    QCOMPARE(std::signbit(d), std::signbit(qtD));
 }
 
 void TestIoddParser::truncatedAtEveryLength()

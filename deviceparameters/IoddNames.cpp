@@ -1,0 +1,41 @@
+#include "deviceparameters/IoddNames.h"
+
+#include "deviceparameters/XmlTree.h"
+
+IoddNames::IoddNames(const XmlTree& tree)
+    : externalTextCollection(tree.nameId(u"ExternalTextCollection")),
+      primaryLanguage(tree.nameId(u"PrimaryLanguage")), language(tree.nameId(u"Language")),
+      text(tree.nameId(u"Text")), profileBody(tree.nameId(u"ProfileBody")),
+      deviceIdentity(tree.nameId(u"DeviceIdentity")), deviceName(tree.nameId(u"DeviceName")),
+      deviceVariantCollection(tree.nameId(u"DeviceVariantCollection")),
+      deviceVariant(tree.nameId(u"DeviceVariant")), name(tree.nameId(u"Name")),
+      description(tree.nameId(u"Description")), deviceFunction(tree.nameId(u"DeviceFunction")),
+      datatypeCollection(tree.nameId(u"DatatypeCollection")), datatype(tree.nameId(u"Datatype")),
+      datatypeRef(tree.nameId(u"DatatypeRef")), simpleDatatype(tree.nameId(u"SimpleDatatype")),
+      singleValue(tree.nameId(u"SingleValue")), valueRange(tree.nameId(u"ValueRange")),
+      recordItem(tree.nameId(u"RecordItem")),
+      variableCollection(tree.nameId(u"VariableCollection")), variable(tree.nameId(u"Variable")),
+      stdVariableRef(tree.nameId(u"StdVariableRef")), userInterface(tree.nameId(u"UserInterface")),
+      menuCollection(tree.nameId(u"MenuCollection")), menu(tree.nameId(u"Menu")),
+      menuRef(tree.nameId(u"MenuRef")), variableRef(tree.nameId(u"VariableRef")),
+      recordItemRef(tree.nameId(u"RecordItemRef")),
+      specialistRoleMenuSet(tree.nameId(u"SpecialistRoleMenuSet")),
+      maintenanceRoleMenuSet(tree.nameId(u"MaintenanceRoleMenuSet")),
+      observerRoleMenuSet(tree.nameId(u"ObserverRoleMenuSet")), id(tree.nameId(u"id")),
+      value(tree.nameId(u"value")), textId(tree.nameId(u"textId")),
+      xmlLang(tree.nameId(u"xml:lang")), xsiType(tree.nameId(u"xsi:type")),
+      vendorId(tree.nameId(u"vendorId")), deviceId(tree.nameId(u"deviceId")),
+      vendorName(tree.nameId(u"vendorName")), productId(tree.nameId(u"productId")),
+      index(tree.nameId(u"index")), accessRights(tree.nameId(u"accessRights")),
+      dynamic(tree.nameId(u"dynamic")),
+      modifiesOtherVariables(tree.nameId(u"modifiesOtherVariables")),
+      defaultValue(tree.nameId(u"defaultValue")), datatypeId(tree.nameId(u"datatypeId")),
+      bitLength(tree.nameId(u"bitLength")), fixedLength(tree.nameId(u"fixedLength")),
+      encoding(tree.nameId(u"encoding")), lowerValue(tree.nameId(u"lowerValue")),
+      upperValue(tree.nameId(u"upperValue")),
+      subindexAccessSupported(tree.nameId(u"subindexAccessSupported")),
+      subindex(tree.nameId(u"subindex")), bitOffset(tree.nameId(u"bitOffset")),
+      accessRightRestriction(tree.nameId(u"accessRightRestriction")), count(tree.nameId(u"count")),
+      menuId(tree.nameId(u"menuId")), variableId(tree.nameId(u"variableId")),
+      unitCode(tree.nameId(u"unitCode"))
+{}

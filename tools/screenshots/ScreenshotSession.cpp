@@ -156,41 +156,13 @@ bool ScreenshotSession::shootAdvancedPage()
 
 bool ScreenshotSession::shootDeviceDialog(int port, const QString& fileName)
 {
-    TfrmMain* main = m_startup->frmMain;
     TfrmIOLinkSlave* dialog = m_startup->frmIOLinkSlave;
-    QPushButton* slave = main->portControls[std::size_t(port)].btnSlavePort;
-    if (slave == nullptr) {
-        fail(QStringLiteral("port %1 has no Slave button").arg(port));
-        return false;
-    }
-    // The dialog runs its own modal loop; it is taken once its channel read has been shown.
-    bool taken = false;
-    bool saved = false;
-    QTimer take;
-    take.setSingleShot(true);
-    connect(&take, &QTimer::timeout, dialog, [&] {
-        saved = save(dialog, fileName);
-        dialog->done(QDialog::Accepted);
-    });
-    QTimer ready;
-    ready.setInterval(10);
-    connect(&ready, &QTimer::timeout, dialog, [&] {
-        if (taken || !dialog->isVisible() || dialog->statusText() != kReadDone)
-            return;
-        taken = true;
-        take.start(0);
-    });
-    ready.start();
-    slave->click();
-    return waitUntil([&] { return taken && !dialog->isVisible(); },
-                     QStringLiteral("the device on port %1").arg(port)) &&
-           saved;
+    return shootDialog(port, fileName, [dialog] { return dialog->statusText() == kReadDone; });
 }
 
 bool ScreenshotSession::shootParametersPage(int port, const QString& fileName)
 {
     TfrmIOLinkSlave* dialog = m_startup->frmIOLinkSlave;
-    QPushButton* slave = m_startup->frmMain->portControls[std::size_t(port)].btnSlavePort;
     // The user's own store stays untouched: the simulated devices' IODDs go to a folder of
     // this run.
     QTemporaryDir folder;
@@ -204,37 +176,54 @@ bool ScreenshotSession::shootParametersPage(int port, const QString& fileName)
         }
     }
     dialog->cxTabSheet3->setIoddStore(store);
+    bool shown = false;
+    const bool saved = shootDialog(port, fileName, [&] {
+        if (dialog->statusText() != kReadDone)
+            return false;
+        if (!shown) {
+            shown = true;
+            dialog->cxPageControl1->setCurrentWidget(dialog->cxTabSheet3);
+            return false;
+        }
+        const ParameterModel* model = dialog->cxTabSheet3->model();
+        return model->hasDocument() && !model->isBusy() && model->queued() == 0;
+    });
+    dialog->cxTabSheet3->setIoddStore(IoddStore());
+    return saved;
+}
+
+bool ScreenshotSession::shootDialog(int port, const QString& fileName,
+                                    const std::function<bool()>& ready)
+{
+    TfrmMain* main = m_startup->frmMain;
+    TfrmIOLinkSlave* dialog = m_startup->frmIOLinkSlave;
+    QPushButton* slave = main->portControls[std::size_t(port)].btnSlavePort;
+    if (slave == nullptr) {
+        fail(QStringLiteral("port %1 has no Slave button").arg(port));
+        return false;
+    }
+    // The dialog runs its own modal loop; it is taken once it is ready.
     bool taken = false;
     bool saved = false;
-    bool shown = false;
     QTimer take;
     take.setSingleShot(true);
     connect(&take, &QTimer::timeout, dialog, [&] {
         saved = save(dialog, fileName);
         dialog->done(QDialog::Accepted);
     });
-    QTimer ready;
-    ready.setInterval(10);
-    connect(&ready, &QTimer::timeout, dialog, [&] {
-        if (taken || !dialog->isVisible() || dialog->statusText() != kReadDone)
-            return;
-        if (!shown) {
-            shown = true;
-            dialog->cxPageControl1->setCurrentWidget(dialog->cxTabSheet3);
-            return;
-        }
-        const ParameterModel* model = dialog->cxTabSheet3->model();
-        if (!model->hasDocument() || model->isBusy() || model->queued() > 0)
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, dialog, [&] {
+        if (taken || !dialog->isVisible() || !ready())
             return;
         taken = true;
         take.start(0);
     });
-    ready.start();
+    poll.start();
     slave->click();
-    const bool done = waitUntil([&] { return taken && !dialog->isVisible(); },
-                                QStringLiteral("the parameters of port %1").arg(port));
-    dialog->cxTabSheet3->setIoddStore(IoddStore());
-    return done && saved;
+    return waitUntil([&] { return taken && !dialog->isVisible(); },
+                     QStringLiteral("the device on port %1").arg(port)) &&
+           saved;
 }
 
 bool ScreenshotSession::save(QWidget* widget, const QString& fileName)

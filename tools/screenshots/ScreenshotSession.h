@@ -45,6 +45,8 @@ private:
     bool shootDeviceDialog(int port, const QString& fileName);
     // The "Parameters" page of the device on a port, named by the simulated devices' IODDs.
     bool shootParametersPage(int port, const QString& fileName);
+    // Opens the device dialog of a port and saves it once `ready` holds.
+    bool shootDialog(int port, const QString& fileName, const std::function<bool()>& ready);
     bool save(QWidget* widget, const QString& fileName);
     // Runs the event loop until done() holds or the time-out passes.
     bool waitUntil(const std::function<bool()>& done, const QString& what);

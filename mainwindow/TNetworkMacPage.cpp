@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QTimer>
 
 #include <array>
 #include <cstring>
@@ -22,6 +23,7 @@
 
 namespace {
 
+constexpr int kConnectionPanel = 1;
 constexpr int kResultPanel = 2;
 
 // Four numbers 0-255 without leading zeros, separated by dots.
@@ -92,6 +94,12 @@ TNetworkMacPage::TNetworkMacPage(std::function<void(int, const QString&)> setSta
                                  QWidget* parent)
     : QWidget(parent), m_setStatus(std::move(setStatus))
 {
+    m_answerTimer = new QTimer(this);
+    m_answerTimer->setObjectName(QStringLiteral("tmrAnswer"));
+    m_answerTimer->setSingleShot(true);
+    m_answerTimer->setInterval(12000);
+    connect(m_answerTimer, &QTimer::timeout, this,
+            [this] { this->setStatus(kConnectionPanel, QStringLiteral("No answer")); });
     setObjectName(QStringLiteral("MainAdvanced"));
     m_addressValidator = new QRegularExpressionValidator(QRegularExpression(kAddressPattern), this);
     m_macValidator = new QRegularExpressionValidator(QRegularExpression(kMacPattern), this);
@@ -173,9 +181,27 @@ void TNetworkMacPage::setStatus(int panel, const QString& text)
 void TNetworkMacPage::sendOnce(const quint8* buf, int len)
 {
     SendFailure failure = SendFailure::None;
-    if (!SendMsg(buf, quint32(len), UsedUDP.load(), &failure) &&
-        failure == SendFailure::NoConnection)
+    if (SendMsg(buf, quint32(len), UsedUDP.load(), &failure)) {
+        m_answerTimer->start();
+        return;
+    }
+    if (failure == SendFailure::NoConnection)
         setStatus(kResultPanel, NotSentText());
+}
+
+void TNetworkMacPage::setAnswerTimeout(int ms)
+{
+    m_answerTimer->setInterval(ms);
+}
+
+bool TNetworkMacPage::isWaitingForAnswer() const
+{
+    return m_answerTimer->isActive();
+}
+
+void TNetworkMacPage::doWriteAckMessage()
+{
+    m_answerTimer->stop();
 }
 
 void TNetworkMacPage::btnReadNetworkClick()
@@ -216,6 +242,7 @@ void TNetworkMacPage::btnWriteNetworkClick()
 
 void TNetworkMacPage::doReadNetWorkMessage()
 {
+    m_answerTimer->stop();
     std::array<quint8, 12> data{};
     {
         std::lock_guard lock(curMasterCS);
@@ -259,6 +286,7 @@ void TNetworkMacPage::btnWriteMACClick()
 
 void TNetworkMacPage::doReadMACMessage()
 {
+    m_answerTimer->stop();
     QString mac;
     {
         std::lock_guard lock(curMasterCS);

@@ -9,6 +9,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRegularExpressionValidator;
+class QTimer;
 class TfrmPassword;
 
 // The "MainAdvanced" page: the master's network settings and MAC address. Every request is
@@ -21,6 +22,11 @@ public:
     // setStatus(panel, text) writes a panel of the main window's status bar.
     explicit TNetworkMacPage(std::function<void(int panel, const QString& text)> setStatus,
                              QWidget* parent = nullptr);
+
+    // How long a request of this page is waited for before panel 1 says "No answer" (12 s,
+    // as long as the main window waits; tests shorten it).
+    void setAnswerTimeout(int ms);
+    bool isWaitingForAnswer() const;
 
     // Without a dialog the MAC write cannot be unlocked.
     void setPasswordDialog(TfrmPassword* dialog) { m_password = dialog; }
@@ -49,6 +55,8 @@ public Q_SLOTS:
     void btnReadMACClick();
     void btnWriteMACClick();
     void doReadMACMessage();
+    // The master acknowledged a network or MAC write.
+    void doWriteAckMessage();
     // Only a click with Ctrl held unlocks or hides the MAC write.
     void lblMACLabelClick(Qt::KeyboardModifiers modifiers);
 
@@ -65,6 +73,7 @@ private:
     bool requireAddress(QLineEdit* edit, const QString& what);
 
     std::function<void(int, const QString&)> m_setStatus;
+    QTimer* m_answerTimer = nullptr;
     TfrmPassword* m_password = nullptr;
     QRegularExpressionValidator* m_addressValidator = nullptr;
     QRegularExpressionValidator* m_macValidator = nullptr;

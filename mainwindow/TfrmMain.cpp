@@ -285,6 +285,10 @@ void TfrmMain::customEvent(QEvent* event)
         doConnectMessage(message->wParam(), message->lParam());
         break;
     case kMsgWrite:
+#ifdef VYRK_NETWORK_MAC_PAGE
+        if (message->wParam() == kFuncMaster)
+            NetworkMacPage->doWriteAckMessage();
+#endif
         doWriteMessage();
         break;
     default:

@@ -3,6 +3,7 @@
 #include "link/uProtocoProcessing.h"
 #include "mainwindow/TNetworkMacPage.h"
 #include "mainwindow/TfrmPassword.h"
+#include "protocol/uProtocol.h"
 #include "sim/SimHost.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -69,6 +71,10 @@ protected:
             if (page != nullptr)
                 page->doReadMACMessage();
             break;
+        case kMsgWrite:
+            if (page != nullptr && event->wParam() == kFuncMaster)
+                page->doWriteAckMessage();
+            break;
         default:
             break;
         }
@@ -120,6 +126,8 @@ private Q_SLOTS:
     void readOverTcp();
     void notSentWithoutConnection_data();
     void notSentWithoutConnection();
+    void unansweredRequestShowsNoAnswer_data();
+    void unansweredRequestShowsNoAnswer();
 
 private:
     void startLink(bool overUdp);
@@ -657,6 +665,48 @@ void TestNetworkMacPage::notSentWithoutConnection()
              (QPair<int, QString>(2, QStringLiteral("Not sent: no connection to the master"))));
     QCOMPARE(m_page->edtIP->text(), QStringLiteral("192.168.0.100"));
     QCOMPARE(m_page->edtMac->text(), QStringLiteral("01:02:03:04:05:06"));
+}
+
+void TestNetworkMacPage::unansweredRequestShowsNoAnswer_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("answered");
+    for (const char* button : {"btnReadNetwork", "btnReadMAC", "btnWriteNetwork"}) {
+        QTest::addRow("%s answered", button) << QString::fromLatin1(button) << true;
+        QTest::addRow("%s unanswered", button) << QString::fromLatin1(button) << false;
+    }
+}
+
+void TestNetworkMacPage::unansweredRequestShowsNoAnswer()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, answered);
+    const StatusLog::value_type noAnswer{1, QStringLiteral("No answer")};
+    // Earlier tests may leave a TCP link without its connection.
+    if (!UsedUDP.load()) {
+        stopLink();
+        startLink(true);
+    }
+    m_sim->clearRequestLog();
+    m_page->setAnswerTimeout(300);
+    m_page->edtIP->setText(QStringLiteral("192.168.0.2"));
+    m_page->edtMask->setText(QStringLiteral("255.255.255.0"));
+    m_page->edtGateway->setText(QStringLiteral("192.168.0.1"));
+    SimFaults faults;
+    faults.ignoreNext = answered ? 0 : 1;
+    m_sim->setFaults(faults);
+    auto restore = qScopeGuard([this] { m_sim->setFaults(SimFaults{}); });
+
+    QTest::mouseClick(m_page->findChild<QPushButton*>(button), Qt::LeftButton);
+    QTRY_COMPARE(m_sim->requestLog().size(), 1);
+    if (answered) {
+        QTRY_VERIFY(!m_page->isWaitingForAnswer());
+        QTest::qWait(600);
+        QVERIFY(!m_status.contains(noAnswer));
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(m_status.contains(noAnswer), 10000);
+        QVERIFY(!m_page->isWaitingForAnswer());
+    }
 }
 
 QTEST_MAIN(TestNetworkMacPage)

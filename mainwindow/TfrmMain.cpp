@@ -321,7 +321,7 @@ void TfrmMain::sendStream(const quint8* Msg, qint32 MsgLen, bool first)
     SendFailure failure = SendFailure::None;
     if (SendMsg(Msg, quint32(MsgLen), false, &failure))
         return;
-    // Nothing left: no answer to wait for. A resend that finds no connection is not the
+    // Nothing went out: no answer to wait for. A resend that finds no connection is not the
     // user's request; its end shows as "No answer".
     if (!first)
         return;

@@ -1,7 +1,8 @@
-// Reading a 1 MiB IODD beside its floor: the same bytes read by QXmlStreamReader token by
-// token, namespaces processed, building nothing. The reader is fed through a QBuffer as the
-// parser feeds it; BM_XmlScanWholeRest hands it the whole array instead, which makes it decode
-// the document into one string first and costs more.
+// Reading a 1 MiB IODD beside its floor: the same bytes read by expat, namespaces processed,
+// every element, attribute and piece of text handed to callbacks that do nothing. The Qt
+// reader the parser used before is kept beside it for reference: QXmlStreamReader token by
+// token through a QBuffer, and handed the whole array, which makes it decode the document into
+// one string first and costs more.
 #include "bench/SyntheticIodd.h"
 #include "deviceparameters/IoddParser.h"
 #include "deviceparameters/XmlTree.h"
@@ -10,6 +11,7 @@
 #include <QXmlStreamReader>
 
 #include <benchmark/benchmark.h>
+#include <expat.h>
 
 namespace {
 
@@ -39,6 +41,30 @@ int scan(QXmlStreamReader& reader)
         ++tokens;
     }
     return tokens;
+}
+
+int expatScan(const QByteArray& xml)
+{
+    int events = 0;
+    XML_Parser parser = XML_ParserCreateNS(nullptr, '\x01');
+    XML_SetUserData(parser, &events);
+    XML_SetElementHandler(
+        parser, [](void* data, const char*, const char**) { ++*static_cast<int*>(data); },
+        [](void*, const char*) {});
+    XML_SetCharacterDataHandler(parser, [](void*, const char*, int) {});
+    XML_Parse(parser, xml.constData(), int(xml.size()), XML_TRUE);
+    XML_ParserFree(parser);
+    return events;
+}
+
+// The floor: what the parser's reader does, and nothing more.
+void BM_ExpatScanRest(benchmark::State& state)
+{
+    const QByteArray& xml = oneMegabyte();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(expatScan(xml));
+    state.counters["bytes"] = double(xml.size());
+    state.SetBytesProcessed(state.iterations() * xml.size());
 }
 
 void BM_XmlScanRest(benchmark::State& state)
@@ -91,6 +117,13 @@ void BM_ParseIodd(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * xml.size());
 }
 
+void BM_ExpatDistinctNamesRest(benchmark::State& state)
+{
+    const QByteArray& xml = distinctNames();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(expatScan(xml));
+}
+
 void BM_DistinctNamesRest(benchmark::State& state)
 {
     const QByteArray& xml = distinctNames();
@@ -117,10 +150,12 @@ void BM_ParseDistinctNames(benchmark::State& state)
 
 } // namespace
 
+BENCHMARK(BM_ExpatScanRest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XmlScanRest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XmlScanWholeRest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XmlTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseIodd)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExpatDistinctNamesRest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DistinctNamesRest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseDistinctNames)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -12,7 +12,8 @@
 #include <vector>
 
 // Reads a whole XML document into a tree of elements within fixed limits. Refuses document
-// type declarations and entity references outright, so nothing is expanded or fetched.
+// type declarations and entity references outright, so nothing is expanded or fetched. The
+// bytes are read by expat; its callbacks check the limits and build the tree.
 // Elements, attributes and values sit in a few flat arrays, so a large file costs a handful of
 // allocations; text is checked against the limits but not kept. Each element and attribute
 // name is kept once and known by a number, which readers look up once per document.
@@ -60,6 +61,9 @@ public:
     int nextNamesake(int node) const;
 
 private:
+    struct Reader;
+    friend struct Reader;
+
     // An element's attributes run up to the next element's first one. Lines, offsets and
     // lengths fit an int: the document's size is bounded by one, and values never grow longer
     // than the document.

@@ -17,7 +17,7 @@ TEXT
 fi
 
 packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev libbenchmark-dev
-          pkg-config libzip-dev fonts-dejavu-core fonts-dejavu-extra)
+          pkg-config libzip-dev libexpat1-dev fonts-dejavu-core fonts-dejavu-extra)
 # Without X11 the toolkit needs its Wayland plugin.
 [ -z "${DISPLAY:-}" ] && packages+=(qt6-wayland)
 missing=()

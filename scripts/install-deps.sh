@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when any is missing.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev libbenchmark-dev pkg-config libzip-dev
+packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev libbenchmark-dev pkg-config libzip-dev libexpat1-dev
           clang libclang-rt-14-dev fonts-dejavu-core fonts-dejavu-extra xauth xvfb)
 missing=()
 for p in "${packages[@]}"; do

@@ -59,6 +59,8 @@ private Q_SLOTS:
     void menusAndLanguages();
     void ownIoddFiles_data();
     void ownIoddFiles();
+    void encodingsAndLineEnds_data();
+    void encodingsAndLineEnds();
 };
 
 void TestIoddParser::refused_data()
@@ -99,6 +101,22 @@ void TestIoddParser::refused_data()
         manyAttributes += " a" + QByteArray::number(i) + "=\"1\"";
     QTest::newRow("many attributes") << manyAttributes + "/>"
                                      << "element IODevice has more than 32 attributes";
+    QTest::newRow("dtd refused where it ends")
+        << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE x [\n<!-- ] > -->\n"
+                      "<!ENTITY e '>\n]'>\n]\n>\n<IODevice>&e;</IODevice>")
+        << "test.xml:7: document type declarations are not accepted";
+    QTest::newRow("xml 1.1") << QByteArray("<?xml version=\"1.1\"?>\n<IODevice/>")
+                             << "test.xml:1: Unsupported XML version.";
+    // Not XML characters and names: refused, not read around.
+    QByteArray control = valid;
+    control.replace("vendorName=", "vendorName\x01=");
+    QTest::newRow("control character in a name") << control << "test.xml:4: ";
+    QByteArray nul = valid;
+    nul.replace("vendorName=", QByteArray("vendorName\0\0=", 13));
+    QTest::newRow("nul in a name") << nul << "test.xml:4: ";
+    QByteArray badName = valid;
+    badName.replace("vendorName=", "vendor`Name=");
+    QTest::newRow("not a name") << badName << "test.xml:4: ";
 }
 
 void TestIoddParser::refused()
@@ -330,6 +348,55 @@ void TestIoddParser::ownIoddFiles()
     QVERIFY(r.document.hasMenus);
     for (const ParameterVariable& v : r.document.variables)
         QVERIFY2(!v.group.isEmpty(), qPrintable(v.id));
+}
+
+void TestIoddParser::encodingsAndLineEnds_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+
+    QFile f(sourceDir() + QStringLiteral("/deviceparameters/iodd/Sim-PS100-20250101-IODD1.1.xml"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    // A start tag over three lines, with a length the parser refuses: the problem is placed on
+    // the line where the tag ends.
+    QByteArray utf8 = f.readAll();
+    QVERIFY(utf8.contains("bitLength=\"16\""));
+    utf8.replace("bitLength=\"16\"", "\n\nbitLength=\"99\"");
+    const QString text = QString::fromUtf8(utf8);
+    QVERIFY(text.contains(QStringLiteral("encoding=\"UTF-8\"")));
+    QString declared = text;
+    declared.replace(QStringLiteral("encoding=\"UTF-8\""), QStringLiteral("encoding=\"UTF-16\""));
+    QTest::newRow("utf-8") << utf8;
+    QTest::newRow("utf-16le") << QByteArray("\xff\xfe") +
+                                     QByteArray(reinterpret_cast<const char*>(declared.utf16()),
+                                                declared.size() * 2);
+    QByteArray be;
+    for (const QChar c : declared) {
+        be.append(char(c.unicode() >> 8));
+        be.append(char(c.unicode() & 0xff));
+    }
+    QTest::newRow("utf-16be") << QByteArray("\xfe\xff") + be;
+    for (const char* name : {"ISO-8859-1", "windows-1252"}) {
+        QString latin = text;
+        latin.replace(QStringLiteral("encoding=\"UTF-8\""),
+                      QStringLiteral("encoding=\"%1\"").arg(QLatin1String(name)));
+        QTest::newRow(name) << latin.toLatin1();
+    }
+    QByteArray crlf = utf8;
+    QTest::newRow("crlf") << crlf.replace("\n", "\r\n");
+    QByteArray cr = utf8;
+    QTest::newRow("cr") << cr.replace("\n", "\r");
+}
+
+void TestIoddParser::encodingsAndLineEnds()
+{
+    QFETCH(QByteArray, xml);
+    const IoddParseResult r = IoddParser::parse(xml, "ps100.xml", "de");
+    QVERIFY2(r.ok(), qPrintable(r.firstError()));
+    QCOMPARE(r.document.variable(64)->name, QStringLiteral("Schaltpunkt 1"));
+    QCOMPARE(r.document.variable(64)->unit, QStringLiteral("bar"));
+    QVERIFY(!r.problems.isEmpty());
+    QCOMPARE(r.problems.first().toString(),
+             QStringLiteral("ps100.xml:68: UIntegerT needs a bitLength from 1 to 64"));
 }
 
 QTEST_GUILESS_MAIN(TestIoddParser)

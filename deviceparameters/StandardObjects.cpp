@@ -228,7 +228,7 @@ QString deviceStatusText(quint64 value)
     case 1:
         return QStringLiteral("Maintenance required");
     case 2:
-        return QStringLiteral("Out of specification");
+        return QStringLiteral("Outside its specified range");
     case 3:
         return QStringLiteral("Functional check");
     case 4:

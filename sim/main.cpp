@@ -273,7 +273,7 @@ int main(int argc, char* argv[])
          QStringLiteral("port=device")},
         {QStringLiteral("device-status"),
          QStringLiteral("DeviceStatus (ISDU 0x24) of the device on a port, repeatable, after "
-                        "--device: 0 OK, 1 maintenance required, 2 out of specification, "
+                        "--device: 0 OK, 1 maintenance required, 2 outside its specified range, "
                         "3 functional check, 4 failure. Default 0."),
          QStringLiteral("port=status")},
         {QStringLiteral("detailed-status"),

@@ -86,7 +86,7 @@ void TestParameterModel::readAnswers_data()
     QTest::newRow("vendor name") << 0x10 << QByteArray("VYRK") << int(State::Read) << "VYRK";
     QTest::newRow("empty answer is no value") << 0x10 << QByteArray() << int(State::NoValue) << "";
     QTest::newRow("device status")
-        << 0x24 << hex("02") << int(State::Read) << "Out of specification (2)";
+        << 0x24 << hex("02") << int(State::Read) << "Outside its specified range (2)";
     QTest::newRow("error count short") << 0x20 << hex("01") << int(State::Failed) << "01";
     QTest::newRow("process data") << 0x28 << hex("0102FF") << int(State::Read) << "01 02 FF";
     QTest::newRow("detailed status")

@@ -132,7 +132,7 @@ void TestParametersPage::foreignDeviceShowsStandardObjects()
     QCOMPARE(rig.shown(0x10, ParameterItemModel::ValueColumn),
              QStringLiteral("Third-party vendor"));
     QCOMPARE(rig.shown(0x24, ParameterItemModel::ValueColumn),
-             QStringLiteral("Out of specification (2)"));
+             QStringLiteral("Outside its specified range (2)"));
     QCOMPARE(rig.shown(0x25, ParameterItemModel::ValueColumn),
              QStringLiteral("Warning appears (device): 0x8C40 Maintenance required, cleaning"));
     QCOMPARE(rig.shown(0x28, ParameterItemModel::ValueColumn), QStringLiteral("00 00 01"));

@@ -59,6 +59,16 @@ void ParameterModel::resetToStandard()
     Q_EMIT entriesReset();
 }
 
+QList<ParameterVariable> ParameterModel::variablesOf(const IoddDocument& document)
+{
+    QList<ParameterVariable> variables = document.variables;
+    for (const ParameterVariable& standard : StandardObjects::variables()) {
+        if (document.variable(standard.index) == nullptr)
+            variables.append(standard);
+    }
+    return variables;
+}
+
 void ParameterModel::setDocument(const IoddDocument& document)
 {
     QHash<quint16, QByteArray> readValues;
@@ -72,12 +82,7 @@ void ParameterModel::setDocument(const IoddDocument& document)
             noValue.insert(e.variable.index);
     }
     m_document = document;
-    QList<ParameterVariable> variables = document.variables;
-    for (const ParameterVariable& standard : StandardObjects::variables()) {
-        if (document.variable(standard.index) == nullptr)
-            variables.append(standard);
-    }
-    rebuild(variables);
+    rebuild(variablesOf(document));
     for (int row = 0; row < count(); ++row) {
         const quint16 index = m_entries.at(row).variable.index;
         if (m_entries.at(row).parent >= 0)

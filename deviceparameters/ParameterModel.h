@@ -38,6 +38,9 @@ public:
     // read are kept where the index stays.
     void setDocument(const IoddDocument& document);
     const IoddDocument& document() const { return m_document; }
+    // The variables a device with this IODD has: the IODD's, then the standard objects it does
+    // not describe; the standard objects alone for an invalid document.
+    static QList<ParameterVariable> variablesOf(const IoddDocument& document);
     bool hasDocument() const { return m_document.isValid(); }
     // Vendor and device ID from the last read of Direct Parameter Page 1.
     DirectParameterIdentity identity() const { return m_identity; }

@@ -23,6 +23,10 @@ struct AnswerKey
         IsduRead,
         IsduWrite,
         Registration,
+        Mac,
+        Network,
+        MacWrite,
+        NetworkWrite,
     };
 
     Kind kind = Kind::None;
@@ -37,8 +41,10 @@ struct AnswerKey
         return AnswerKey{Kind::IsduRead, port, index, subIndex};
     }
     // The answer a request frame of the request builders waits for; None for a frame too short
-    // to tell, and for the MAC and network-settings requests, which no timer waits for.
+    // to tell.
     static AnswerKey awaitedBy(const quint8* frame, std::size_t len);
+    // What a frame that passed CheckFrame answers; None for anything that answers no request.
+    static AnswerKey answeredBy(const quint8* frame, std::size_t len);
 
     // True when this answer ends the wait for a request awaiting `awaited`.
     bool answers(const AnswerKey& awaited) const { return kind != Kind::None && *this == awaited; }

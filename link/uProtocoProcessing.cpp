@@ -28,6 +28,8 @@ namespace {
 
 StreamReassembler szTcpBuf;
 std::function<void(const QString&)> linkErrorReporter;
+std::mutex answerTapMutex;
+std::shared_ptr<const AnswerTap> answerTap;
 
 QByteArray hexOf(const quint8* buf, std::size_t len)
 {
@@ -110,6 +112,13 @@ bool claimTransport(LinkTransport transport)
 }
 
 } // namespace
+
+void SetAnswerTap(AnswerTap tap)
+{
+    auto next = tap ? std::make_shared<const AnswerTap>(std::move(tap)) : nullptr;
+    std::lock_guard lock(answerTapMutex);
+    answerTap = std::move(next);
+}
 
 void SetLinkErrorReporter(std::function<void(const QString&)> reporter)
 {
@@ -299,6 +308,18 @@ void DataReceived(const quint8* buf, std::size_t len, const LinkPeer& peer)
         return;
     }
     const DecodedResponse r = DecodeResponse(buf, len);
+    // The registration stays with the link: it decides the transport.
+    if (r.kind != Kind::RegistrationAck) {
+        std::shared_ptr<const AnswerTap> tap;
+        {
+            std::lock_guard lock(answerTapMutex);
+            tap = answerTap;
+        }
+        if (tap) {
+            (*tap)(buf, len);
+            return;
+        }
+    }
     switch (r.kind) {
     case Kind::OrderNo:
         storeText(&curMasterOrderNo, r.text);
@@ -317,12 +338,14 @@ void DataReceived(const quint8* buf, std::size_t len, const LinkPeer& peer)
         break;
     case Kind::Mac:
         storeText(&curMasterMac, r.text);
+        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::Mac));
         curMasterHandle.post(kMsgReadMac, 0, 0);
         break;
     case Kind::Network: {
         std::lock_guard lock(curMasterCS);
         std::memcpy(curMasterNetworkBuf, r.network.data(), r.network.size());
     }
+        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::Network));
         curMasterHandle.post(kMsgReadNetwork, 0, 0);
         break;
     case Kind::PortFunctionBlock: {
@@ -380,10 +403,11 @@ void DataReceived(const quint8* buf, std::size_t len, const LinkPeer& peer)
         curMasterHandle.post(kMsgConnect, 1, 1);
         break;
     case Kind::MacWriteAck:
-        // Sent once, like the block write: no timer to stop.
+        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::MacWrite));
         curMasterHandle.post(kMsgWrite, kFuncMaster, kItemMac);
         break;
     case Kind::NetworkWriteAck:
+        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::NetworkWrite));
         curMasterHandle.post(kMsgWrite, kFuncMaster, kItemNetwork);
         break;
     case Kind::PortFunctionWriteAck:

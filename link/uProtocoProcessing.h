@@ -81,6 +81,13 @@ QString NotSentText();
 void SetLinkErrorReporter(std::function<void(const QString&)> reporter);
 void ReportLinkError(const QString& text);
 
+// While set, every frame that passes the frame checks, except a registration acknowledgement,
+// goes to the tap on the receiving worker thread instead of the windows: a job that reads or
+// writes a whole master takes the answers for itself. Unset with an empty function; a frame
+// being handed over when it is unset may still reach the old tap.
+using AnswerTap = std::function<void(const quint8* frame, std::size_t len)>;
+void SetAnswerTap(AnswerTap tap);
+
 // Decodes one complete device frame: stores, stops the asking window's timer, posts.
 void DataReceived(const quint8* buf, std::size_t len, const LinkPeer& peer = LinkPeer{});
 

@@ -148,12 +148,12 @@ void TestLinkDecoder::storesAndNotifies_data()
                               << quintptr(0) << qintptr(0) << true << "V1.2";
     QTest::newRow("firmware") << request(MakeReadFirmwareVerFrame) << frame(1, 3, 0, "FW 2.0")
                               << 0x603 << false << quintptr(0) << qintptr(0) << true << "FW 2.0";
-    QTest::newRow("mac does not stop the timer")
-        << request(MakeReadMACFrame) << frame(1, 0x10, 0, QByteArray::fromHex("001A2B3C4D5E"))
-        << 0x604 << false << quintptr(0) << qintptr(0) << false << "00:1A:2B:3C:4D:5E";
+    QTest::newRow("mac") << request(MakeReadMACFrame)
+                         << frame(1, 0x10, 0, QByteArray::fromHex("001A2B3C4D5E")) << 0x604 << false
+                         << quintptr(0) << qintptr(0) << true << "00:1A:2B:3C:4D:5E";
     QTest::newRow("network") << request(MakeReadNetworkFrame)
                              << frame(1, 0x11, 0, QByteArray::fromHex("6400A8C000FFFFFF0100A8C0"))
-                             << 0x601 << false << quintptr(0) << qintptr(0) << false
+                             << 0x601 << false << quintptr(0) << qintptr(0) << true
                              << "6400a8c000ffffff0100a8c0";
     QTest::newRow("block of 224") << request(MakeReadPortFunctionParametersFrame)
                                   << frame(1, 0, 1, QByteArray(224, '\x93')) << 0x606 << false
@@ -166,7 +166,7 @@ void TestLinkDecoder::storesAndNotifies_data()
     QTest::newRow("isdu write ack")
         << isduWriteRequest() << frame(5, 4, 0xA1, QByteArray::fromHex("400000")) << 0x609 << true
         << quintptr(0xA1) << qintptr(0) << true << "";
-    // The network and MAC writes are sent once and stop no wait.
+    // An acknowledgement stops only a wait for itself.
     QTest::newRow("network write ack")
         << request(MakeReadOrderNoFrame) << frame(5, 0x11, 0, {}) << 0x609 << false << quintptr(0)
         << qintptr(0x11) << false << "";

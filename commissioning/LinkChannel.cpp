@@ -1,0 +1,45 @@
+#include "commissioning/LinkChannel.h"
+
+#include "commissioning/MasterExchange.h"
+#include "link/uProtocoProcessing.h"
+
+#include <mutex>
+
+// Lets the receive threads reach the channel only while it exists.
+struct LinkChannel::Guard
+{
+    std::mutex mutex;
+    LinkChannel* target = nullptr;
+};
+
+LinkChannel::LinkChannel(QObject* parent)
+    : ThreadedObject(parent), m_guard(std::make_shared<Guard>())
+{
+    m_exchange = new MasterExchange(
+        [](const QByteArray& frame, QString* error) {
+            SendFailure failure = SendFailure::None;
+            if (SendMsg(reinterpret_cast<const quint8*>(frame.constData()), quint32(frame.size()),
+                        UsedUDP.load(), &failure, error))
+                return true;
+            if (failure == SendFailure::NoConnection)
+                *error = NotSentText();
+            return false;
+        },
+        this);
+    m_guard->target = this;
+    SetAnswerTap([guard = m_guard](const quint8* frame, std::size_t len) {
+        const QByteArray copy(reinterpret_cast<const char*>(frame), qsizetype(len));
+        std::lock_guard lock(guard->mutex);
+        if (guard->target == nullptr)
+            return;
+        LinkChannel* channel = guard->target;
+        postCall(channel, [channel, copy] { channel->m_exchange->onFrame(copy); });
+    });
+}
+
+LinkChannel::~LinkChannel()
+{
+    SetAnswerTap({});
+    std::lock_guard lock(m_guard->mutex);
+    m_guard->target = nullptr;
+}

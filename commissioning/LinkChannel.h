@@ -1,0 +1,24 @@
+#pragma once
+
+#include "link/CrossThread.h"
+
+#include <memory>
+
+class MasterExchange;
+
+// A MasterExchange over the process's link to the connected master. While it exists it takes
+// every answer for itself (the link's answer tap), so the windows see none of a job's answers;
+// destroying it gives the answers back. One at a time.
+class LinkChannel : public ThreadedObject
+{
+public:
+    explicit LinkChannel(QObject* parent = nullptr);
+    ~LinkChannel() override;
+
+    MasterExchange* exchange() const { return m_exchange; }
+
+private:
+    struct Guard;
+    std::shared_ptr<Guard> m_guard;
+    MasterExchange* m_exchange;
+};

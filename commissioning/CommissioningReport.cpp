@@ -171,9 +171,12 @@ QString deviceIdentityText(const Config::Device& d)
 {
     if (!d.present)
         return QStringLiteral("none");
-    return QStringLiteral("%1 %2 (vendor %3), serial %4")
-        .arg(d.vendorName, d.productName, d.vendorId, d.serialNumber)
-        .simplified();
+    QString text = (d.vendorName + u' ' + d.productName).simplified();
+    if (!d.vendorId.isEmpty())
+        text += QStringLiteral(" (vendor %1)").arg(d.vendorId);
+    if (!d.serialNumber.isEmpty())
+        text += QStringLiteral(", serial %1").arg(d.serialNumber);
+    return text.trimmed();
 }
 
 QString portSection(const Config& c)

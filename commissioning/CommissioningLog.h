@@ -23,7 +23,8 @@ public:
 
     // Queues the entry for the file; failed() reports a write that went wrong.
     void append(const CommissioningEntry& entry);
-    // Blocks until every queued entry is written (tests and shutdown only).
+    // Blocks until every queued entry is written (tests and shutdown only). On the log's own
+    // thread it then emits the notices that were waiting.
     void flush();
 
     // Reads the entries of the file, oldest first, off the GUI thread; the result comes back by
@@ -40,7 +41,13 @@ Q_SIGNALS:
     void entriesRead(const QList<CommissioningEntry>& entries, int skippedLines,
                      const QString& error);
 
+protected:
+    bool event(QEvent* e) override;
+
 private:
     class Writer;
+    void deliverNotices();
+
+    QString m_path;
     Writer* m_writer;
 };

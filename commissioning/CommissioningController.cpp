@@ -2,12 +2,15 @@
 
 #include "commissioning/ApplyPlan.h"
 #include "commissioning/CommissioningLog.h"
+#include "commissioning/CommissioningReport.h"
 #include "commissioning/LinkChannel.h"
 #include "commissioning/SaveCollector.h"
 #include "configuration/ConfigurationDiff.h"
 #include "configuration/ConfigurationWriter.h"
 #include "deviceparameters/IoddStore.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QMessageBox>
@@ -153,9 +156,9 @@ void CommissioningController::compareWithMaster(const MasterConfiguration& file)
     readMaster(tr("Comparing with the master"), [this, file](const MasterReading& reading) {
         const QList<ConfigurationChange> changes =
             ConfigurationDiff::compare(file, reading.configuration);
-        Q_EMIT message(changes.isEmpty() ? tr("The master matches the file.")
-                                         : tr("%n field(s) differ from the file.", nullptr,
-                                              int(changes.size())));
+        Q_EMIT message(changes.isEmpty()
+                           ? tr("The master matches the file.")
+                           : tr("%n field(s) differ from the file.", nullptr, int(changes.size())));
         Q_EMIT compared(changes);
     });
 }
@@ -226,6 +229,58 @@ void CommissioningController::runApply(const ApplyPlan& plan)
     runner->start(plan);
 }
 
+void CommissioningController::exportReport(const QString& pdfPath, const QImage& picture)
+{
+    readMaster(tr("Reading the master for the report"), [this, pdfPath,
+                                                         picture](const MasterReading& reading) {
+        if (m_log == nullptr) {
+            writeReport(reading, {}, pdfPath, picture);
+            return;
+        }
+        // Queued behind every append, so the report holds the latest writes.
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection =
+            connect(m_log, &CommissioningLog::entriesRead, this,
+                    [this, connection, reading, pdfPath,
+                     picture](const QList<CommissioningEntry>& entries, int, const QString& error) {
+                        disconnect(*connection);
+                        if (!error.isEmpty())
+                            Q_EMIT message(tr("The log could not be read: %1").arg(error));
+                        writeReport(reading, entries, pdfPath, picture);
+                    });
+        m_log->readEntries(m_address);
+    });
+}
+
+void CommissioningController::writeReport(const MasterReading& reading,
+                                          const QList<CommissioningEntry>& entries,
+                                          const QString& pdfPath, const QImage& picture)
+{
+    const QFileInfo pdf(pdfPath);
+    const QString htmlPath = pdf.dir().filePath(pdf.completeBaseName() + QStringLiteral(".html"));
+    CommissioningReport::Input input;
+    input.configuration = reading.configuration;
+    input.masterAddress = m_address;
+    input.picture = picture;
+    input.entries = entries;
+    input.created = QDateTime::currentDateTimeUtc();
+    auto* watcher = new QFutureWatcher<QString>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, pdfPath, htmlPath] {
+        const QString error = watcher->result();
+        watcher->deleteLater();
+        if (!error.isEmpty()) {
+            Q_EMIT message(error);
+            notify(m_window, QMessageBox::Warning, tr("Commissioning report"), error);
+            return;
+        }
+        Q_EMIT message(tr("Wrote the report %1 and %2")
+                           .arg(QFileInfo(pdfPath).fileName(), QFileInfo(htmlPath).fileName()));
+        Q_EMIT reportWritten(pdfPath, htmlPath);
+    });
+    watcher->setFuture(
+        QtConcurrent::run(&CommissioningReport::writeFiles, input, htmlPath, pdfPath));
+}
+
 void CommissioningController::showOutcomes(const QList<ApplyOutcome>& outcomes,
                                            const QStringList& notes)
 {
@@ -241,7 +296,7 @@ void CommissioningController::showOutcomes(const QList<ApplyOutcome>& outcomes,
             tr("Applied: %n write(s), each read back as written.", nullptr, int(outcomes.size()));
         Q_EMIT message(text);
         notify(m_window, QMessageBox::Information, tr("Apply to master"),
-                                 notes.isEmpty() ? text : text + u'\n' + listed(notes));
+               notes.isEmpty() ? text : text + u'\n' + listed(notes));
         return;
     }
     const QString text = tr("%1 of %2 write(s) did not end as written:\n%3")

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "commissioning/ApplyRunner.h"
+#include "commissioning/CommissioningEntry.h"
 #include "commissioning/MasterReading.h"
 #include "configuration/ConfigurationChange.h"
 #include "configuration/MasterConfiguration.h"
 
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -38,8 +40,8 @@ public:
     void setBeforeJob(std::function<void()> beforeJob) { m_beforeJob = std::move(beforeJob); }
     // Asks the user before an apply; apply runs only when the user agrees. Without it, nothing
     // is applied.
-    using Confirm = std::function<void(const QList<ConfigurationChange>& changes,
-                                       std::function<void()> apply)>;
+    using Confirm =
+        std::function<void(const QList<ConfigurationChange>& changes, std::function<void()> apply)>;
     void setConfirm(Confirm confirm) { m_confirm = std::move(confirm); }
 
     bool isBusy() const { return m_channel != nullptr; }
@@ -47,11 +49,15 @@ public:
     void saveConfiguration(const QString& path);
     void compareWithMaster(const MasterConfiguration& file);
     void applyToMaster(const MasterConfiguration& file);
+    // Reads the master and its logged writes and writes the report as pdfPath and, beside it,
+    // the same with the suffix .html.
+    void exportReport(const QString& pdfPath, const QImage& picture);
 
 Q_SIGNALS:
     // A status-line text for the window.
     void message(const QString& text);
     void saved(const QString& path);
+    void reportWritten(const QString& pdfPath, const QString& htmlPath);
     // Compare with master: every field in which the master differs from the file.
     void compared(const QList<ConfigurationChange>& changes);
     // The master's configuration as the last job read it.
@@ -69,6 +75,8 @@ private:
     void writeFile(const QString& path, const MasterConfiguration& configuration);
     void confirmApply(const MasterConfiguration& file, const MasterReading& reading);
     void runApply(const ApplyPlan& plan);
+    void writeReport(const MasterReading& reading, const QList<CommissioningEntry>& entries,
+                     const QString& pdfPath, const QImage& picture);
     void showOutcomes(const QList<ApplyOutcome>& outcomes, const QStringList& notes);
     QProgressDialog* makeProgress(const QString& title);
     void endJob();

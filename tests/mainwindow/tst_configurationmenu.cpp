@@ -22,7 +22,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -74,6 +73,8 @@ private:
     // Window linked to the simulated master; its notices go nowhere until connectWindow().
     bool startRig();
     void connectWindow();
+    // Requests the master received that only a window sends.
+    int windowRequests() const;
     QString writeFile(const QString& name, const QByteArray& json);
     QAction* action(const char* name) const
     {
@@ -119,21 +120,19 @@ bool TestConfigurationMenu::startRig()
     config.bindAddress = kSimAddress;
     config.udpPort = 0;
     config.tcpPort = 0;
+    // Both transports: whichever the link chooses leads to this master and no other.
     config.serveUdp = true;
-    config.serveTcp = false;
+    config.serveTcp = true;
     config.orderNo = QStringLiteral("QMPL10");
     m_sim = std::make_unique<SimHost>(config);
     QString error;
     if (!m_sim->start(&error))
         return false;
-    QTcpServer probe;
-    if (!probe.listen(kSimAddress, 0))
-        return false;
     LinkPorts ports;
     ports.udpListenPort = 0;
     ports.tcpConnectTimeoutMs = 1000;
     ports.udpRemotePort = m_sim->udpPort();
-    ports.tcpRemotePort = probe.serverPort();
+    ports.tcpRemotePort = m_sim->tcpPort();
     m_window = std::make_unique<TfrmMain>(ports);
     m_window->setFileChooser([this](TfrmMain::FileChoice) { return m_chosen; });
     curMasterHandle.clear();
@@ -147,9 +146,25 @@ bool TestConfigurationMenu::startRig()
 
 void TestConfigurationMenu::connectWindow()
 {
+    // As when the master's answer to the registration or the connection reaches the window.
     curMasterHandle.set(m_window.get());
-    QString error;
-    QVERIFY2(ResendRegistration(m_frames, &error), qPrintable(error));
+    m_window->doConnectMessage(1, 1);
+}
+
+int TestConfigurationMenu::windowRequests() const
+{
+    // The link itself sends the registration and, on a TCP connection, the order number.
+    quint8 orderNo[16] = {};
+    const QByteArray orderNoFrame(reinterpret_cast<const char*>(orderNo),
+                                  MakeReadOrderNoFrame(orderNo));
+    const QByteArray registration(reinterpret_cast<const char*>(m_frames.szMsg.data()),
+                                  m_frames.msgLen);
+    int n = 0;
+    for (const SimLogEntry& e : m_sim->requestLog()) {
+        if (e.frame != orderNoFrame && e.frame != registration)
+            ++n;
+    }
+    return n;
 }
 
 QString TestConfigurationMenu::writeFile(const QString& name, const QByteArray& json)
@@ -218,7 +233,7 @@ void TestConfigurationMenu::openOfflineThenConnect()
     const MasterConfiguration file = fileConfiguration();
     const QString path = writeFile("line4.json", ConfigurationWriter::toJson(file));
     QVERIFY(!path.isEmpty());
-    const int requestsBefore = int(m_sim->requestLog().size());
+    QCOMPARE(windowRequests(), 0);
 
     QVERIFY(openThroughMenu(path));
     QCOMPARE(w.currentConfiguration(), file);
@@ -267,7 +282,7 @@ void TestConfigurationMenu::openOfflineThenConnect()
         button->click();
     }
     QTest::qWait(300);
-    QCOMPARE(int(m_sim->requestLog().size()), requestsBefore);
+    QCOMPARE(windowRequests(), 0);
     QVERIFY(!w.actSaveConfiguration->isEnabled());
 
     // A master answers: its pages replace the file's, the file stays current.

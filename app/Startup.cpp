@@ -43,6 +43,23 @@ void Startup::createWindows()
     if (!m_options.masterAddress.isEmpty())
         FrmSplash->edtIP->setText(m_options.masterAddress);
     frmMain->setConnectDialog(FrmSplash);
+
+    // A file opened from the connect dialog or the command line shows the main window
+    // offline; the connect dialog closes as if a master had been identified.
+    m_openForConnectDialog = !m_options.configurationFile.isEmpty();
+    QObject::connect(FrmSplash, &TFrmSplash::openConfigurationClicked, frmMain, [this] {
+        m_openForConnectDialog = true;
+        frmMain->chooseConfigurationToOpen(FrmSplash);
+    });
+    QObject::connect(frmMain, &TfrmMain::configurationOpened, FrmSplash, [this] {
+        if (!m_openForConnectDialog || !FrmSplash->isVisible())
+            return;
+        m_openForConnectDialog = false;
+        FrmSplash->done(QDialog::Accepted);
+        frmMain->show();
+    });
+    if (!m_options.configurationFile.isEmpty())
+        frmMain->openConfigurationFile(m_options.configurationFile);
 }
 
 int Startup::showConnectDialog()

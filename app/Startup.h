@@ -21,6 +21,8 @@ public:
         QString masterAddress;
         // Adapter list of the connect dialog; empty: this machine's adapters.
         TFrmSplash::AdapterLister adapters;
+        // A configuration file to show instead of a master until one is connected.
+        QString configurationFile;
     };
 
     explicit Startup(Options options = Options{});
@@ -45,4 +47,6 @@ public:
 private:
     Options m_options;
     bool m_bQuitOnLastWindowClosed = true;
+    // The connect dialog asked for the file being opened.
+    bool m_openForConnectDialog = false;
 };

@@ -57,6 +57,15 @@ TFrmSplash::TFrmSplash(QObject* masterWindow, AdapterLister adapters, QWidget* p
     btnConnect->setGeometry(347, 401, 90, 28);
     connect(btnConnect, &QPushButton::clicked, this, &TFrmSplash::btnConnectClick);
 
+    btnOpenConfiguration = new QPushButton(QStringLiteral("Open configuration\u2026"), this);
+    btnOpenConfiguration->setObjectName(QStringLiteral("btnOpenConfiguration"));
+    QFont small = btnOpenConfiguration->font();
+    small.setPixelSize(12);
+    btnOpenConfiguration->setFont(small);
+    btnOpenConfiguration->setGeometry(6, 401, 120, 28);
+    connect(btnOpenConfiguration, &QPushButton::clicked, this,
+            &TFrmSplash::openConfigurationClicked);
+
     SpeedButton1 = new QToolButton(this);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setGeometry(540, 4, 23, 22);

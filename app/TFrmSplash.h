@@ -44,6 +44,8 @@ public:
     QLineEdit* edtIP = nullptr;
     QPushButton* btnConnect = nullptr;
     QToolButton* SpeedButton1 = nullptr;
+    // Opens a configuration file instead of a master; see openConfigurationClicked().
+    QPushButton* btnOpenConfiguration = nullptr;
     // Registration resend, 3000 ms; stopped by the receive path when the master answers.
     RetryTimer* Timer1 = nullptr;
     // What to check when nothing has answered since Connect; hidden until tmrNoAnswer runs
@@ -58,6 +60,9 @@ public:
 
     // What the last Connect sent and the timer repeats.
     const RegistrationFrames& registrationFrames() const { return m_frames; }
+
+Q_SIGNALS:
+    void openConfigurationClicked();
 
 protected:
     void customEvent(QEvent* event) override;

@@ -27,6 +27,10 @@ int main(int argc, char* argv[])
     const QString address = qEnvironmentVariable("VYRK_MASTER_ADDRESS");
     if (!address.isEmpty())
         options.masterAddress = address;
+    // A configuration file named on the command line is shown until a master is connected.
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() > 1 && !arguments.at(1).startsWith(QLatin1Char('-')))
+        options.configurationFile = arguments.at(1);
     Startup startup(std::move(options));
     return startup.run();
 }

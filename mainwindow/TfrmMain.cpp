@@ -160,6 +160,8 @@ void TfrmMain::createStaticControls()
     connect(Timer1, &RetryTimer::timeout, this, &TfrmMain::Timer1Timer);
     connect(Timer1, &RetryTimer::unanswered, this, &TfrmMain::requestUnanswered);
 
+    createMenus();
+
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         move(area.center() - QPoint(kClientWidth / 2, kClientHeight / 2));
@@ -375,6 +377,7 @@ void TfrmMain::pcContentChange(int index)
 void TfrmMain::doConnectMessage(quintptr wParam, qintptr lParam)
 {
     if (lParam == 0) {
+        setMasterIdentified(false);
         setStatusText(1, QStringLiteral("Disconnected"));
         return;
     }
@@ -391,6 +394,8 @@ void TfrmMain::doConnectMessage(quintptr wParam, qintptr lParam)
 
 void TfrmMain::doReadOrderNoMessage()
 {
+    if (m_showingFile)
+        leaveFileView();
     if (!InitMaster) {
         InitMaster = true;
         LoadMasterStationConf(copyLocked(curMasterOrderNo));

@@ -3,6 +3,8 @@
 // Members used by the start-up code and the device dialog keep their names.
 
 #include "codecs/PortFunctionBlock.h"
+#include "configuration/ConfigurationChange.h"
+#include "configuration/ConfigurationReader.h"
 #include "mainwindow/PortControls.h"
 #include "mainwindow/PortPageBuilder.h"
 #include "protocol/uProtocol.h"
@@ -12,8 +14,14 @@
 #include <QSet>
 
 #include <array>
+#include <functional>
 
+class ApplyConfirmDialog;
+class CompareDialog;
 class HexPasteFilter;
+class QAction;
+class QMenu;
+class QMenuBar;
 class QDialog;
 class QFrame;
 class QKeyEvent;
@@ -140,6 +148,59 @@ public:
     void btnSlavePort7Click();
     void doReadSlaveStationInfo(quintptr wParam, qintptr lParam);
 
+    // Configuration files. The menu's actions send nothing themselves: Save, Compare, Apply
+    // and Report are signals for the code that talks to the master.
+    enum class FileChoice
+    {
+        Open,
+        Save
+    };
+    // Supplies the file for an Open or Save instead of the file dialog; empty means cancelled.
+    using FileChooser = std::function<QString(FileChoice)>;
+    void setFileChooser(FileChooser chooser) { m_fileChooser = std::move(chooser); }
+
+    QMenuBar* mnuMain = nullptr;
+    QAction* actSaveConfiguration = nullptr;
+    QAction* actOpenConfiguration = nullptr;
+    QMenu* menuRecent = nullptr;
+    QAction* actClearRecent = nullptr;
+    QAction* actCompareWithMaster = nullptr;
+    QAction* actApplyToMaster = nullptr;
+    QAction* actCommissioningReport = nullptr;
+    QAction* actConnect = nullptr;
+    QAction* actExit = nullptr;
+    QAction* actVerifyWrites = nullptr;
+    // Shown while the pages show a file instead of a master.
+    QLabel* lblOfflineBanner = nullptr;
+
+    bool verifyWrites() const;
+    // Identified: the port-function block has been read since the master answered.
+    bool isMasterIdentified() const { return m_masterIdentified; }
+    bool isShowingFile() const { return m_showingFile; }
+    const MasterConfiguration& currentConfiguration() const { return m_configuration; }
+    QString currentConfigurationPath() const { return m_configurationPath; }
+
+    // Asks for a file (dialog or chooser) and opens it; parent defaults to this window.
+    void chooseConfigurationToOpen(QWidget* parent = nullptr);
+    // Reads the file off the GUI thread; see configurationOpened().
+    void openConfigurationFile(const QString& path);
+    // The comparison window (reused, not modal) showing changes against the current file.
+    CompareDialog* showComparison(const QList<ConfigurationChange>& changes);
+    // The confirmation, opened with open(); onApply runs when the user chooses "Apply".
+    ApplyConfirmDialog* confirmApply(const QList<ConfigurationChange>& changes,
+                                     std::function<void()> onApply);
+
+Q_SIGNALS:
+    void verifyWritesChanged(bool verify);
+    void saveConfigurationRequested(const QString& path);
+    void compareRequested();
+    void applyRequested();
+    void reportRequested();
+    // A file became the current configuration (and, offline, is shown).
+    void configurationOpened();
+    // A file could not be opened; text is what the error box says.
+    void configurationOpenFailed(const QString& text);
+
 protected:
     void customEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -168,6 +229,25 @@ private:
     void validationModeChanged(int port);
     void slavePortClicked(int port);
     void showDeviceDialog();
+    void showPortFunctionBlock(const PortFunctionBlock& block);
+    static bool hasLayout(const QString& orderNo);
+
+    void createMenus();
+    void updateMenuState();
+    void rebuildRecentMenu();
+    void openRecent(const QString& path);
+    void chooseFile(FileChoice kind, QWidget* parent, std::function<void(QString)> chosen);
+    void saveConfigurationChosen(const QString& path);
+    void configurationRead(const QString& path, const ConfigurationReadResult& result);
+    void showConfigurationOffline(const MasterConfiguration& configuration,
+                                  const QString& fileName);
+    // Before a master's pages are built: the file's pages go, the buttons come back.
+    void leaveFileView();
+    void setSendButtonsEnabled(bool enabled);
+    void setMasterIdentified(bool identified);
+    void updateTitle();
+    void showFileMessage(const QString& title, const QString& text);
+    QWidget* dialogParent();
 
     QList<QLabel*> m_panels;
     QPointer<QDialog> m_connectDialog;
@@ -176,4 +256,14 @@ private:
     QSet<QObject*> m_hexEdits;
     HexPasteFilter* m_hexPaste = nullptr;
     bool m_formClosed = false;
+
+    FileChooser m_fileChooser;
+    QString m_baseTitle;
+    MasterConfiguration m_configuration;
+    QString m_configurationPath;
+    bool m_masterIdentified = false;
+    bool m_showingFile = false;
+    // Only the newest open acts on its result.
+    quint64 m_openGeneration = 0;
+    QPointer<CompareDialog> m_compareDialog;
 };

@@ -132,8 +132,12 @@ void TfrmMain::doReadPortFunctionMessage(qintptr lParam)
         std::lock_guard lock(curMasterCS);
         std::memcpy(raw, curMasterPortFunctionBuf, std::size_t(len));
     }
-    const PortFunctionBlock block = PortFunctionBlock::fromBytes(raw, len);
+    showPortFunctionBlock(PortFunctionBlock::fromBytes(raw, len));
+    setMasterIdentified(true);
+}
 
+void TfrmMain::showPortFunctionBlock(const PortFunctionBlock& block)
+{
     for (int n = 0; n < kPorts; ++n) {
         const PortControls& c = portControls[n];
         selectCode(c.cbbFunctions4, block.codes[PortFunctionBlock::Pin4Function][n]);

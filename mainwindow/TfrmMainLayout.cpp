@@ -76,6 +76,15 @@ void TfrmMain::LoadMasterStationConf(const QString& ProductID)
     BindValues();
 }
 
+bool TfrmMain::hasLayout(const QString& orderNo)
+{
+    for (const LayoutRow& row : kLayoutTable) {
+        if (orderNo == QLatin1String(row.orderNo))
+            return true;
+    }
+    return false;
+}
+
 void TfrmMain::loadDevicePicture(const QString& name)
 {
     strDevicePicture = name;

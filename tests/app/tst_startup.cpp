@@ -1,4 +1,5 @@
 #include "app/Startup.h"
+#include "configuration/ConfigurationWriter.h"
 #include "devicedialog/TfrmIOLinkSlave.h"
 #include "link/UdpServer.h"
 #include "mainwindow/TfrmMain.h"
@@ -34,6 +35,7 @@ class tst_Startup : public QObject
 private:
     std::unique_ptr<SimHost> m_sim;
     std::unique_ptr<QUdpSocket> m_deaf;
+    QTemporaryDir m_files;
 
     // A master serving one transport; for TCP the UDP side goes to a socket that never answers.
     Startup::Options startMaster(bool udp)
@@ -62,6 +64,15 @@ private:
     }
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // Opening a file adds it to the recent list in the settings.
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(m_files.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_files.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_files.path());
+    }
+
     void cleanup()
     {
         m_sim.reset();
@@ -116,6 +127,45 @@ private Q_SLOTS:
         QCOMPARE(startup.frmMain->statusText(1), QStringLiteral("Connected"));
         QTRY_COMPARE(startup.frmMain->edtFirmwareVer->text(), QStringLiteral("FW V2.31.7"));
         QCOMPARE(m_sim->violationCount(), 0);
+    }
+
+    void offlineStart_data()
+    {
+        QTest::addColumn<bool>("fromCommandLine");
+        QTest::newRow("command line") << true;
+        QTest::newRow("connect dialog's button") << false;
+    }
+
+    // A configuration file instead of a master: the main window shows it, nothing is sent.
+    void offlineStart()
+    {
+        QFETCH(bool, fromCommandLine);
+        MasterConfiguration file;
+        file.master.orderNumber = QStringLiteral("QMEL10");
+        const QString path = m_files.filePath(QStringLiteral("offline.json"));
+        QString error;
+        QVERIFY2(ConfigurationWriter::writeFile(path, file, &error), qPrintable(error));
+
+        Startup::Options options = startMaster(true);
+        if (fromCommandLine)
+            options.configurationFile = path;
+        Startup startup(options);
+        startup.createWindows();
+        startup.frmMain->setFileChooser([path](TfrmMain::FileChoice) { return path; });
+        ModalWatcher press([fromCommandLine](QWidget* w) {
+            if (auto* dialog = qobject_cast<TFrmSplash*>(w); dialog && !fromCommandLine)
+                dialog->btnOpenConfiguration->click();
+        });
+        QTimer::singleShot(20000, startup.FrmSplash, &QWidget::close);
+
+        QCOMPARE(startup.showConnectDialog(), int(QDialog::Accepted));
+        QVERIFY(!startup.FrmSplash->isVisible());
+        QVERIFY(startup.frmMain->isVisible());
+        QVERIFY(startup.frmMain->isShowingFile());
+        QCOMPARE(startup.frmMain->edtOrderNo->text(), QStringLiteral("QMEL10"));
+        QCOMPARE(startup.FrmSplash->btnOpenConfiguration->text(),
+                 QStringLiteral("Open configuration\u2026"));
+        QVERIFY(m_sim->requestLog().isEmpty());
     }
 
     void closeEndsWithoutMainWindow()

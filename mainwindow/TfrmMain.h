@@ -153,7 +153,8 @@ public:
     enum class FileChoice
     {
         Open,
-        Save
+        Save,
+        Report // the PDF of a commissioning report; its HTML goes beside it
     };
     // Supplies the file for an Open or Save instead of the file dialog; empty means cancelled.
     using FileChooser = std::function<QString(FileChoice)>;
@@ -195,7 +196,7 @@ Q_SIGNALS:
     void saveConfigurationRequested(const QString& path);
     void compareRequested();
     void applyRequested();
-    void reportRequested();
+    void reportRequested(const QString& pdfPath);
     // A file became the current configuration (and, offline, is shown).
     void configurationOpened();
     // A file could not be opened; text is what the error box says.

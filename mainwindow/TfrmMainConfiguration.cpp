@@ -105,7 +105,12 @@ void TfrmMain::createMenus()
     file->addSeparator();
     actCommissioningReport =
         makeAction(file, "actCommissioningReport", QStringLiteral("Commissioning report\u2026"));
-    connect(actCommissioningReport, &QAction::triggered, this, &TfrmMain::reportRequested);
+    connect(actCommissioningReport, &QAction::triggered, this, [this] {
+        chooseFile(FileChoice::Report, this, [this](const QString& path) {
+            Q_EMIT reportRequested(QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".pdf")
+                                                                      : path);
+        });
+    });
     file->addSeparator();
     actConnect = makeAction(file, "actConnect", QStringLiteral("Connect to a master\u2026"));
     connect(actConnect, &QAction::triggered, this, [this] {
@@ -204,17 +209,20 @@ void TfrmMain::chooseFile(FileChoice kind, QWidget* parent, std::function<void(Q
             chosen(path);
         return;
     }
-    const bool save = kind == FileChoice::Save;
+    const bool save = kind != FileChoice::Open;
+    const bool report = kind == FileChoice::Report;
     auto* dialog = new QFileDialog(parent != nullptr ? parent : dialogParent(),
-                                   save ? QStringLiteral("Save configuration")
-                                        : QStringLiteral("Open configuration"));
+                                   report ? QStringLiteral("Commissioning report")
+                                   : save ? QStringLiteral("Save configuration")
+                                          : QStringLiteral("Open configuration"));
     dialog->setObjectName(QStringLiteral("dlgConfigurationFile"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog->setNameFilters(
-        {QStringLiteral("Configuration files (*.json)"), QStringLiteral("All files (*)")});
-    dialog->setDefaultSuffix(QStringLiteral("json"));
+    dialog->setNameFilters({report ? QStringLiteral("PDF and HTML report (*.pdf)")
+                                   : QStringLiteral("Configuration files (*.json)"),
+                            QStringLiteral("All files (*)")});
+    dialog->setDefaultSuffix(report ? QStringLiteral("pdf") : QStringLiteral("json"));
     connect(dialog, &QFileDialog::fileSelected, this,
             [chosen = std::move(chosen)](const QString& path) {
                 if (!path.isEmpty())

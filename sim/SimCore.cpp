@@ -7,6 +7,23 @@ namespace {
 // Keeps a long-running simulator from growing without bound.
 constexpr int kMaxLogEntries = 10000;
 
+// The frame with its last data byte one higher, when it writes something the master keeps.
+QByteArray alteredWrite(const QByteArray& frame)
+{
+    if (frame.size() <= SimFrame::kOverhead || SimFrame::control(frame) != SimFrame::kControlWrite)
+        return frame;
+    if (SimFrame::function(frame) == SimFrame::kFuncMaster &&
+        SimFrame::address(frame) == SimFrame::kItemRegistration)
+        return frame;
+    QByteArray data = SimFrame::data(frame);
+    // An ISDU write of no octets keeps nothing to alter.
+    if (SimFrame::function(frame) == SimFrame::kFuncIsdu && data.size() <= 4)
+        return frame;
+    data[data.size() - 1] = char(quint8(data.back()) + 1);
+    return SimFrame::build(SimFrame::control(frame), SimFrame::address(frame),
+                           SimFrame::function(frame), data);
+}
+
 } // namespace
 
 SimCore::SimCore(const SimConfig& config)
@@ -22,7 +39,8 @@ SimCore::Outcome SimCore::processTcp(const QByteArray& frame)
     if (m_log.size() > kMaxLogEntries)
         m_log.removeFirst();
     if (!swallowed(frame, &outcome.notes))
-        finish(m_engine.handleFrame(frame), false, &outcome);
+        finish(m_engine.handleFrame(m_faults.alterWrites ? alteredWrite(frame) : frame), false,
+               &outcome);
     outcome.notes += newViolations(before);
     return outcome;
 }
@@ -38,7 +56,8 @@ SimCore::Outcome SimCore::processUdp(const QByteArray& datagram, const QHostAddr
         if (m_log.size() > kMaxLogEntries)
             m_log.removeFirst();
         if (!swallowed(*frame, &outcome.notes)) {
-            const SimEngine::UdpReply reply = m_engine.handleUdpFrame(*frame, sender);
+            const SimEngine::UdpReply reply = m_engine.handleUdpFrame(
+                m_faults.alterWrites ? alteredWrite(*frame) : *frame, sender);
             if (reply.unregistered)
                 outcome.notes.append(QStringLiteral("no address registration yet: not answered"));
             outcome.address = reply.address;

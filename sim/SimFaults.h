@@ -25,4 +25,7 @@ struct SimFaults
     bool wrongChecksum = false;
     // Random bytes sent in front of every response (0: none).
     int garbageBytes = 0;
+    // Writes (port-function block, network settings, MAC, ISDU) are acknowledged, but the
+    // master keeps the last data byte of each one higher: a read-back shows something else.
+    bool alterWrites = false;
 };

@@ -7,7 +7,7 @@ namespace {
 // Keeps a long-running simulator from growing without bound.
 constexpr int kMaxLogEntries = 10000;
 
-// The frame with its last data byte one higher, when it writes something the master keeps.
+// The frame with its first value byte one higher, when it writes something the master keeps.
 QByteArray alteredWrite(const QByteArray& frame)
 {
     if (frame.size() <= SimFrame::kOverhead || SimFrame::control(frame) != SimFrame::kControlWrite)
@@ -16,10 +16,11 @@ QByteArray alteredWrite(const QByteArray& frame)
         SimFrame::address(frame) == SimFrame::kItemRegistration)
         return frame;
     QByteArray data = SimFrame::data(frame);
-    // An ISDU write of no octets keeps nothing to alter.
-    if (SimFrame::function(frame) == SimFrame::kFuncIsdu && data.size() <= 4)
+    // An ISDU write's value follows its index, subindex and length.
+    const int first = SimFrame::function(frame) == SimFrame::kFuncIsdu ? 4 : 0;
+    if (data.size() <= first)
         return frame;
-    data[data.size() - 1] = char(quint8(data.back()) + 1);
+    data[first] = char(quint8(data.at(first)) + 1);
     return SimFrame::build(SimFrame::control(frame), SimFrame::address(frame),
                            SimFrame::function(frame), data);
 }
@@ -79,7 +80,8 @@ bool SimCore::swallowed(const QByteArray& frame, QStringList* notes)
     }
     if (m_faults.ignoreFunction && frame.size() >= 6 &&
         SimFrame::function(frame) == *m_faults.ignoreFunction &&
-        (!m_faults.ignoreAddress || SimFrame::address(frame) == *m_faults.ignoreAddress)) {
+        (!m_faults.ignoreAddress || SimFrame::address(frame) == *m_faults.ignoreAddress) &&
+        (!m_faults.ignoreControl || SimFrame::control(frame) == *m_faults.ignoreControl)) {
         m_engine.checkFrame(frame);
         notes->append(QStringLiteral("ignored (function filter)"));
         return true;

@@ -503,8 +503,8 @@ bool TfrmIOLinkSlave::writeAcknowledged()
     }
     m_write->readingBack = true;
     quint8 request[kRequestBufferLen] = {};
-    const qint32 len =
-        MakeReadSingleFrame(request, quint8(m_write->entry.port), m_write->index, m_write->subIndex);
+    const qint32 len = MakeReadSingleFrame(request, quint8(m_write->entry.port), m_write->index,
+                                           m_write->subIndex);
     if (sendTimedFrame(request, len))
         return false;
     finishWrite(CommissioningEntry::Acknowledgement::Acknowledged,

@@ -64,7 +64,8 @@ bool parseMacPart(const QString& part, quint8* byte)
 
 QString networkText(quint32 ip, quint32 mask, quint32 gateway)
 {
-    return QStringLiteral("IP %1, mask %2, gateway %3").arg(dotted(ip), dotted(mask), dotted(gateway));
+    return QStringLiteral("IP %1, mask %2, gateway %3")
+        .arg(dotted(ip), dotted(mask), dotted(gateway));
 }
 
 QString macText(const std::array<quint8, 6>& mac)
@@ -277,8 +278,7 @@ void TNetworkMacPage::doWriteAckMessage()
     }
     m_writeStage = WriteStage::ReadingBack;
     std::array<quint8, kRequestBufferLen> buf{};
-    const int len =
-        m_writingMac ? MakeReadMACFrame(buf.data()) : MakeReadNetworkFrame(buf.data());
+    const int len = m_writingMac ? MakeReadMACFrame(buf.data()) : MakeReadNetworkFrame(buf.data());
     if (!sendOnce(buf.data(), len))
         finishWrite(CommissioningEntry::Acknowledgement::Acknowledged,
                     CommissioningEntry::ReadBack::Failed);
@@ -399,7 +399,8 @@ void TNetworkMacPage::doReadMACMessage()
     edtMac->setText(mac);
     m_lastMac = mac.toUpper();
     if (m_writeStage == WriteStage::ReadingBack && m_writingMac) {
-        compareReadBack(m_lastMac, m_lastMac == m_writtenMac ? QString() : QStringLiteral("MAC address"));
+        compareReadBack(m_lastMac,
+                        m_lastMac == m_writtenMac ? QString() : QStringLiteral("MAC address"));
         return;
     }
     setStatus(kResultPanel, QStringLiteral("read successed!"));

@@ -179,9 +179,10 @@ private:
     void slavePortClicked(int port);
     void showDeviceDialog();
     // A block write has its outcome; the entry goes to the recorder.
-    void finishBlockWrite(CommissioningEntry::Acknowledgement acknowledgement,
-                          CommissioningEntry::ReadBack readBack = CommissioningEntry::ReadBack::NotDone,
-                          const QString& readBackValue = QString());
+    void
+    finishBlockWrite(CommissioningEntry::Acknowledgement acknowledgement,
+                     CommissioningEntry::ReadBack readBack = CommissioningEntry::ReadBack::NotDone,
+                     const QString& readBackValue = QString());
     void blockWriteAcknowledged();
     void passWriteSettingsToDialog();
     void compareBlockReadBack(const QByteArray& read);

@@ -277,8 +277,7 @@ void TfrmMain::btnParameterWriteClick()
 }
 
 void TfrmMain::finishBlockWrite(CommissioningEntry::Acknowledgement acknowledgement,
-                                CommissioningEntry::ReadBack readBack,
-                                const QString& readBackValue)
+                                CommissioningEntry::ReadBack readBack, const QString& readBackValue)
 {
     if (m_blockWrite == BlockWrite::None)
         return;

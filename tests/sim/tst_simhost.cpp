@@ -445,8 +445,7 @@ void tst_SimHost::faultAlterWrites_data()
     const quint8 value[2] = {0x41, 0x42};
     QTest::newRow("isdu value, not its index")
         << bytes(buf, MakeWriteSingleFrame(buf, 2, 0x18, 0, value, 2)) << hex("4242");
-    QTest::newRow("registration untouched")
-        << registration(0x7F000001, 4000) << QByteArray();
+    QTest::newRow("registration untouched") << registration(0x7F000001, 4000) << QByteArray();
 }
 
 void tst_SimHost::faultAlterWrites()

@@ -1,5 +1,7 @@
 #include "app/Startup.h"
 
+#include "app/CommissioningWiring.h"
+#include "commissioning/CommissioningLog.h"
 #include "devicedialog/TfrmIOLinkSlave.h"
 #include "mainwindow/TfrmMain.h"
 #include "mainwindow/TfrmPassword.h"
@@ -43,6 +45,13 @@ void Startup::createWindows()
     if (!m_options.masterAddress.isEmpty())
         FrmSplash->edtIP->setText(m_options.masterAddress);
     frmMain->setConnectDialog(FrmSplash);
+
+    commissioningLog = std::make_unique<CommissioningLog>();
+    commissioning = new CommissioningWiring(frmMain, FrmSplash, commissioningLog.get());
+    frmMain->setWriteRecorder(
+        [log = commissioningLog.get()](const CommissioningEntry& entry) { log->append(entry); });
+    QObject::connect(frmMain, &TfrmMain::verifyWritesChanged, frmMain, &TfrmMain::setVerifyWrites);
+    frmMain->setVerifyWrites(frmMain->verifyWrites());
 
     // A file opened from the connect dialog or the command line shows the main window
     // offline; the connect dialog closes as if a master had been identified.

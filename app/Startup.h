@@ -5,6 +5,10 @@
 
 #include <QString>
 
+#include <memory>
+
+class CommissioningLog;
+class CommissioningWiring;
 class TfrmIOLinkSlave;
 class TfrmMain;
 class TfrmPassword;
@@ -43,6 +47,9 @@ public:
     TfrmPassword* frmPassword = nullptr;
     TfrmIOLinkSlave* frmIOLinkSlave = nullptr;
     TFrmSplash* FrmSplash = nullptr;
+    // Every write the windows and the configuration jobs send.
+    std::unique_ptr<CommissioningLog> commissioningLog;
+    CommissioningWiring* commissioning = nullptr;
 
 private:
     Options m_options;

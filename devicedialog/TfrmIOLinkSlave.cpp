@@ -3,6 +3,7 @@
 #include "codecs/IsduText.h"
 #include "devicedialog/PinConfiguration.h"
 #include "devicedialog/TFrameSlave.h"
+#include "deviceparameters/ParameterModel.h"
 #include "deviceparameters/ParametersPage.h"
 #include "link/uProtocoProcessing.h"
 #include "widgets/PlatformError.h"
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -34,6 +36,23 @@ constexpr int kPageMargin = 6;
 constexpr int kParametersPageWidth = 760;
 constexpr int kStatusGap = 2;
 constexpr int kStatusHeight = 20;
+
+QString isduName(quint16 index, quint8 subIndex)
+{
+    return QStringLiteral("ISDU 0x%1.%2")
+        .arg(QStringLiteral("%1").arg(index, 4, 16, QLatin1Char('0')).toUpper())
+        .arg(subIndex);
+}
+
+QString hexText(const QByteArray& data)
+{
+    return BytestoHexString(reinterpret_cast<const quint8*>(data.constData()), int(data.size()));
+}
+
+quint32 readKey(qint32 port, quint16 index, quint8 subIndex)
+{
+    return quint32(port & 0xFF) << 24 | quint32(index) << 8 | subIndex;
+}
 
 QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, QPoint place)
 {
@@ -99,7 +118,13 @@ TfrmIOLinkSlave::TfrmIOLinkSlave(QWidget* parent) : QDialog(parent)
     Timer1->setInterval(3000);
     Timer1->registerIn(&curSlaveTimer);
     connect(Timer1, &RetryTimer::timeout, this, &TfrmIOLinkSlave::Timer1Timer);
-    connect(Timer1, &RetryTimer::unanswered, this, [this] { RetryCount = 0; });
+    connect(Timer1, &RetryTimer::unanswered, this, &TfrmIOLinkSlave::requestUnanswered);
+    m_pinAckTimer = new QTimer(this);
+    m_pinAckTimer->setSingleShot(true);
+    connect(m_pinAckTimer, &QTimer::timeout, this, [this] {
+        if (m_write && m_write->pin && !m_write->readingBack)
+            finishWrite(CommissioningEntry::Acknowledgement::NotAcknowledged);
+    });
 
     SingleVal65 = 0;
     bInited = false;
@@ -233,6 +258,7 @@ void TfrmIOLinkSlave::prepareForPort(qint32 port)
     bInited = false;
     freeFrames();
     showStatus(QString());
+    m_lastRead.clear();
     nPort = port;
     setWindowTitle(QStringLiteral("Port %1").arg(port));
     cxPageControl1->setCurrentIndex(0);
@@ -400,11 +426,150 @@ void TfrmIOLinkSlave::btnManualWriteClick()
     msgLen = MakeWriteSingleFrame(szMsg, quint8(nPort), index, subIndex,
                                   reinterpret_cast<const quint8*>(data.constData()),
                                   quint32(data.size()));
+    m_writeDifferences.clear();
+    m_writeUnverified = false;
+    beginWrite(index, subIndex, data, false);
+    if (!sendTimedFrame(szMsg, msgLen))
+        finishWrite(CommissioningEntry::Acknowledgement::NotSent);
+}
+
+bool TfrmIOLinkSlave::sendTimedFrame(const quint8* buf, qint32 len)
+{
     // Armed before the frame leaves, so that an acknowledgement arriving at once stops it.
-    Timer1->start(AnswerKey::awaitedBy(szMsg, std::size_t(msgLen)));
+    Timer1->start(AnswerKey::awaitedBy(buf, std::size_t(len)));
     RetryCount = 0;
-    m_timedRequest = QByteArray(reinterpret_cast<const char*>(szMsg), msgLen);
-    sendTimed(true);
+    m_timedRequest = QByteArray(reinterpret_cast<const char*>(buf), len);
+    return sendTimed(true);
+}
+
+void TfrmIOLinkSlave::beginWrite(quint16 index, quint8 subIndex, const QByteArray& data, bool pin)
+{
+    // An earlier write whose outcome never came is settled before this one.
+    if (m_write) {
+        if (m_write->readingBack)
+            finishWrite(CommissioningEntry::Acknowledgement::Acknowledged,
+                        CommissioningEntry::ReadBack::Failed);
+        else
+            finishWrite(CommissioningEntry::Acknowledgement::NotAcknowledged);
+    }
+    PendingWrite write;
+    write.index = index;
+    write.subIndex = subIndex;
+    write.data = data;
+    write.pin = pin;
+    QString what = pin ? QStringLiteral("pin configuration, ") + isduName(index, subIndex)
+                       : isduName(index, subIndex);
+    if (!pin) {
+        const ParameterModel* model = cxTabSheet3->model();
+        if (const int row = model->rowOf(index, subIndex); row >= 0)
+            what += QLatin1Char(' ') + model->entry(row).name();
+    }
+    write.entry = windowWriteEntry(nPort, what);
+    write.entry.oldValue = hexText(m_lastRead.value(readKey(nPort, index, subIndex)));
+    write.entry.newValue = hexText(data);
+    m_write = write;
+}
+
+void TfrmIOLinkSlave::finishWrite(CommissioningEntry::Acknowledgement acknowledgement,
+                                  CommissioningEntry::ReadBack readBack,
+                                  const QString& readBackValue)
+{
+    if (!m_write)
+        return;
+    CommissioningEntry entry = m_write->entry;
+    m_write.reset();
+    entry.acknowledgement = acknowledgement;
+    entry.readBack = readBack;
+    entry.readBackValue = readBackValue;
+    if (readBack == CommissioningEntry::ReadBack::Mismatch)
+        m_writeDifferences.append(entry.what);
+    else if (readBack == CommissioningEntry::ReadBack::Failed)
+        m_writeUnverified = true;
+    if (m_recorder)
+        m_recorder(entry);
+}
+
+bool TfrmIOLinkSlave::writeAcknowledged()
+{
+    if (!m_write)
+        return true;
+    // A second acknowledgement of a write already being read back.
+    if (m_write->readingBack)
+        return false;
+    m_pinAckTimer->stop();
+    if (!m_verifyWrites) {
+        finishWrite(CommissioningEntry::Acknowledgement::Acknowledged);
+        return true;
+    }
+    m_write->readingBack = true;
+    quint8 request[kRequestBufferLen] = {};
+    const qint32 len = MakeReadSingleFrame(request, quint8(m_write->entry.port), m_write->index,
+                                           m_write->subIndex);
+    if (sendTimedFrame(request, len))
+        return false;
+    finishWrite(CommissioningEntry::Acknowledgement::Acknowledged,
+                CommissioningEntry::ReadBack::Failed);
+    return true;
+}
+
+bool TfrmIOLinkSlave::takeReadBack(quint16 index, quint8 subIndex, const QByteArray& data)
+{
+    if (!m_write || !m_write->readingBack || m_write->index != index ||
+        m_write->subIndex != subIndex)
+        return false;
+    const bool matched = data == m_write->data;
+    finishWrite(CommissioningEntry::Acknowledgement::Acknowledged,
+                matched ? CommissioningEntry::ReadBack::Matched
+                        : CommissioningEntry::ReadBack::Mismatch,
+                hexText(data));
+    if (NextLen > 0)
+        sendHeldHalf();
+    else
+        showWriteResult();
+    return true;
+}
+
+void TfrmIOLinkSlave::requestUnanswered()
+{
+    RetryCount = 0;
+    if (!m_write)
+        return;
+    const AnswerKey::Kind given = Timer1->awaited().kind;
+    if (!m_write->readingBack && given == AnswerKey::Kind::IsduWrite) {
+        finishWrite(CommissioningEntry::Acknowledgement::NotAcknowledged);
+    } else if (m_write->readingBack && given == AnswerKey::Kind::IsduRead) {
+        finishWrite(CommissioningEntry::Acknowledgement::Acknowledged,
+                    CommissioningEntry::ReadBack::Failed);
+        if (NextLen > 0)
+            sendHeldHalf();
+        else
+            showWriteResult();
+    }
+}
+
+void TfrmIOLinkSlave::sendHeldHalf()
+{
+    beginWrite(PinConfiguration::kInputIndex, 0, m_nextData, true);
+    const bool sent = sendRequest(NextSend, NextLen);
+    NextLen = 0;
+    if (sent) {
+        m_pinAckTimer->start(Timer1->interval() * (RetryTimer::kResends + 1));
+    } else {
+        finishWrite(CommissioningEntry::Acknowledgement::NotSent);
+    }
+}
+
+void TfrmIOLinkSlave::showWriteResult()
+{
+    const QString success = QStringLiteral("Write successed!");
+    if (!m_writeDifferences.isEmpty())
+        showStatus(readBackDiffersText(m_writeDifferences.join(QStringLiteral(", "))));
+    else if (m_writeUnverified)
+        showStatus(readBackUnansweredText());
+    else if (m_verifyWrites)
+        showStatus(verifiedText(success));
+    else
+        showStatus(success);
 }
 
 void TfrmIOLinkSlave::Timer1Timer()
@@ -413,13 +578,13 @@ void TfrmIOLinkSlave::Timer1Timer()
     sendTimed(false);
 }
 
-void TfrmIOLinkSlave::sendTimed(bool first)
+bool TfrmIOLinkSlave::sendTimed(bool first)
 {
     SendFailure failure = SendFailure::None;
     QString error;
     if (SendMsg(reinterpret_cast<const quint8*>(m_timedRequest.constData()),
                 quint32(m_timedRequest.size()), UsedUDP.load(), &failure, &error))
-        return;
+        return true;
     // No resends of a frame the system refuses; each would raise the same error.
     if (first) {
         Timer1->stop();
@@ -428,6 +593,7 @@ void TfrmIOLinkSlave::sendTimed(bool first)
     }
     if (!error.isEmpty() && Timer1->takeFailureReport())
         ReportLinkError(error);
+    return false;
 }
 
 void TfrmIOLinkSlave::doReadSingle(quintptr wParam, qintptr lParam)
@@ -446,8 +612,13 @@ void TfrmIOLinkSlave::doReadSingle(quintptr wParam, qintptr lParam)
     // A newer reply has replaced this one's data; its own event follows.
     if (storedIndex != wParam || storedSubIndex != quintptr(lParam))
         return;
-    if (cxTabSheet3->onIsduRead(storedIndex, storedSubIndex,
-                                QByteArray(reinterpret_cast<const char*>(data), len)))
+    const QByteArray bytes(reinterpret_cast<const char*>(data), len);
+    m_lastRead.insert(readKey(nPort, storedIndex, storedSubIndex), bytes);
+    if (cxTabSheet3->onIsduRead(storedIndex, storedSubIndex, bytes))
+        return;
+    // A pin configuration read back is not shown: the boxes hold what was written.
+    const bool pinReadBack = m_write && m_write->pin;
+    if (takeReadBack(storedIndex, storedSubIndex, bytes) && pinReadBack)
         return;
 
     if (bManual) {
@@ -476,14 +647,16 @@ void TfrmIOLinkSlave::doWriteMessage()
 {
     if (cxTabSheet3->onIsduWriteAck())
         return;
+    // With a read-back awaited, what follows the write waits for its answer.
+    if (!writeAcknowledged())
+        return;
     // The held half goes out on the first acknowledgement after the first half, also when a
     // manual request came in between: acknowledgements do not say which write they answer.
     if (NextLen > 0) {
-        sendRequest(NextSend, NextLen);
-        NextLen = 0;
+        sendHeldHalf();
         return;
     }
-    showStatus(QStringLiteral("Write successed!"));
+    showWriteResult();
 }
 
 // Channel configuration
@@ -507,12 +680,20 @@ void TfrmIOLinkSlave::sendPinRead(quint16 index)
     sendRequest(szMsg, msgLen);
 }
 
-int TfrmIOLinkSlave::buildPinWrite(quint8* buf, quint16 index, quint32 field, int len) const
+QByteArray TfrmIOLinkSlave::pinData(quint32 field, int len)
 {
     quint8 data[4] = {};
     len = std::clamp(len, 0, 4);
     ChannelBits::putField(field, len, data);
-    return MakeWriteSingleFrame(buf, quint8(nPort), index, 0, data, quint32(len));
+    return QByteArray(reinterpret_cast<const char*>(data), len);
+}
+
+int TfrmIOLinkSlave::buildPinWrite(quint8* buf, quint16 index, quint32 field, int len) const
+{
+    const QByteArray data = pinData(field, len);
+    return MakeWriteSingleFrame(buf, quint8(nPort), index, 0,
+                                reinterpret_cast<const quint8*>(data.constData()),
+                                quint32(data.size()));
 }
 
 void TfrmIOLinkSlave::ReadValue()
@@ -538,21 +719,36 @@ void TfrmIOLinkSlave::btnWriteClick()
     bManual = false;
     // A second write still held from an earlier attempt must not follow this one.
     NextLen = 0;
+    m_writeDifferences.clear();
+    m_writeUnverified = false;
     const PinConfiguration pins = pinConfiguration();
     const ChannelBits::Fields fields = pins.gather();
+    const int ackWait = Timer1->interval() * (RetryTimer::kResends + 1);
     if (hasDidoPosition()) {
         msgLen = buildPinWrite(szMsg, PinConfiguration::kOutputIndex, fields.outputs,
                                pins.bits().outputLength());
         const int next = buildPinWrite(NextSend, PinConfiguration::kInputIndex, fields.inputs,
                                        pins.bits().inputLength());
+        beginWrite(PinConfiguration::kOutputIndex, 0,
+                   pinData(fields.outputs, pins.bits().outputLength()), true);
         // Without the first write the second must not follow a later acknowledgement.
-        if (sendRequest(szMsg, msgLen))
+        if (sendRequest(szMsg, msgLen)) {
             NextLen = next;
+            m_nextData = pinData(fields.inputs, pins.bits().inputLength());
+            m_pinAckTimer->start(ackWait);
+        } else {
+            finishWrite(CommissioningEntry::Acknowledgement::NotSent);
+        }
         return;
     }
     msgLen = buildPinWrite(szMsg, PinConfiguration::kInputIndex, fields.inputs,
                            pins.bits().inputLength());
-    sendRequest(szMsg, msgLen);
+    beginWrite(PinConfiguration::kInputIndex, 0, pinData(fields.inputs, pins.bits().inputLength()),
+               true);
+    if (sendRequest(szMsg, msgLen))
+        m_pinAckTimer->start(ackWait);
+    else
+        finishWrite(CommissioningEntry::Acknowledgement::NotSent);
 }
 
 // Device models and frames

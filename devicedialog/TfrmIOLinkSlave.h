@@ -1,12 +1,15 @@
 #pragma once
 
+#include "commissioning/WindowWrite.h"
 #include "devicedialog/DeviceModelTable.h"
 #include "protocol/uProtocol.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QString>
 
 #include <array>
+#include <optional>
 
 class ParametersPage;
 class PinConfiguration;
@@ -17,6 +20,7 @@ class QLineEdit;
 class QPushButton;
 class QStatusBar;
 class QTabWidget;
+class QTimer;
 class QWidget;
 class RetryTimer;
 class TFrameSlave;
@@ -96,6 +100,11 @@ public:
     // Resend interval of Timer1 (3000 ms; tests shorten it).
     RetryTimer* Timer1 = nullptr;
 
+    // Each ISDU and pin-configuration write goes to the recorder once its outcome is known.
+    void setWriteRecorder(WriteRecorder recorder) { m_recorder = std::move(recorder); }
+    // On: an acknowledged write is read back (ISDU read of the same index and subindex).
+    void setVerifyWrites(bool verify) { m_verifyWrites = verify; }
+
     // Shows or hides the "Visual  settings" page (a tab widget hides pages by index).
     void setVisualPageVisible(bool visible);
     bool isVisualPageVisible() const;
@@ -135,7 +144,23 @@ private:
     // Sends one request; one that finds no connection says so in the status.
     bool sendRequest(const quint8* buf, qint32 len);
     // Sends Timer1's request; a refused frame is reported once per request.
-    void sendTimed(bool first);
+    bool sendTimed(bool first);
+    // Timer1's request is now this frame.
+    bool sendTimedFrame(const quint8* buf, qint32 len);
+    // A write whose outcome is awaited from now on; a write still awaited before is settled.
+    void beginWrite(quint16 index, quint8 subIndex, const QByteArray& data, bool pin);
+    void finishWrite(CommissioningEntry::Acknowledgement acknowledgement,
+                     CommissioningEntry::ReadBack readBack = CommissioningEntry::ReadBack::NotDone,
+                     const QString& readBackValue = QString());
+    // The awaited write was acknowledged; false when its read-back is now awaited.
+    bool writeAcknowledged();
+    // The read-back's answer; true when it was the read-back.
+    bool takeReadBack(quint16 index, quint8 subIndex, const QByteArray& data);
+    void requestUnanswered();
+    // The held second half of a pin-configuration write goes out.
+    void sendHeldHalf();
+    // The result of a write shown once every part of it has its outcome.
+    void showWriteResult();
     void inform(const QString& text);
     // The manual group's index and subindex fields hold text; a message box names an empty one.
     bool addressFieldsFilled();
@@ -145,6 +170,7 @@ private:
     PinConfiguration pinConfiguration() const;
     void sendPinRead(quint16 index);
     int buildPinWrite(quint8* buf, quint16 index, quint32 field, int len) const;
+    static QByteArray pinData(quint32 field, int len);
     void initChoices(TFrameSlave* frame, ChoiceKind choices);
     // The frame of model's design for Panel1 (panel 0) or Panel2 (panel 1), built on first use.
     TFrameSlave* frameFor(int panel, const DeviceModel& model);
@@ -167,4 +193,26 @@ private:
     std::array<std::array<TFrameSlave*, kFrameKindCount>, 2> m_frames = {};
     // The request Timer1 resends: later requests of other paths take szMsg over.
     QByteArray m_timedRequest;
+
+    WriteRecorder m_recorder;
+    bool m_verifyWrites = false;
+    struct PendingWrite
+    {
+        quint16 index = 0;
+        quint8 subIndex = 0;
+        QByteArray data;
+        bool pin = false;
+        bool readingBack = false;
+        CommissioningEntry entry;
+    };
+    std::optional<PendingWrite> m_write;
+    // Data of the held second half (NextSend) of a pin-configuration write.
+    QByteArray m_nextData;
+    // Read-back differences of the write shown last, in words.
+    QStringList m_writeDifferences;
+    bool m_writeUnverified = false;
+    // The pin-configuration writes are sent once and only awaited: 4 of Timer1's intervals.
+    QTimer* m_pinAckTimer = nullptr;
+    // Data last read per port, index and subindex: the old value of a write.
+    QHash<quint32, QByteArray> m_lastRead;
 };

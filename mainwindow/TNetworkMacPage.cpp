@@ -62,6 +62,20 @@ bool parseMacPart(const QString& part, quint8* byte)
     return true;
 }
 
+QString networkText(quint32 ip, quint32 mask, quint32 gateway)
+{
+    return QStringLiteral("IP %1, mask %2, gateway %3")
+        .arg(dotted(ip), dotted(mask), dotted(gateway));
+}
+
+QString macText(const std::array<quint8, 6>& mac)
+{
+    QStringList parts;
+    for (quint8 byte : mac)
+        parts.append(QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper());
+    return parts.join(QLatin1Char(':'));
+}
+
 QLabel* makeLabel(const QString& name, const QString& text, int left, int top, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -98,8 +112,7 @@ TNetworkMacPage::TNetworkMacPage(std::function<void(int, const QString&)> setSta
     m_answerTimer->setObjectName(QStringLiteral("tmrAnswer"));
     m_answerTimer->setSingleShot(true);
     m_answerTimer->setInterval(12000);
-    connect(m_answerTimer, &QTimer::timeout, this,
-            [this] { this->setStatus(kConnectionPanel, QStringLiteral("No answer")); });
+    connect(m_answerTimer, &QTimer::timeout, this, &TNetworkMacPage::answerTimedOut);
     setObjectName(QStringLiteral("MainAdvanced"));
     m_addressValidator = new QRegularExpressionValidator(QRegularExpression(kAddressPattern), this);
     m_macValidator = new QRegularExpressionValidator(QRegularExpression(kMacPattern), this);
@@ -178,15 +191,70 @@ void TNetworkMacPage::setStatus(int panel, const QString& text)
         m_setStatus(panel, text);
 }
 
-void TNetworkMacPage::sendOnce(const quint8* buf, int len)
+bool TNetworkMacPage::sendOnce(const quint8* buf, int len)
 {
     SendFailure failure = SendFailure::None;
     if (SendMsg(buf, quint32(len), UsedUDP.load(), &failure)) {
         m_answerTimer->start();
-        return;
+        return true;
     }
     if (failure == SendFailure::NoConnection)
         setStatus(kResultPanel, NotSentText());
+    return false;
+}
+
+void TNetworkMacPage::answerTimedOut()
+{
+    setStatus(kConnectionPanel, QStringLiteral("No answer"));
+    if (m_writeStage == WriteStage::Awaiting) {
+        finishWrite(CommissioningEntry::Acknowledgement::NotAcknowledged);
+    } else if (m_writeStage == WriteStage::ReadingBack) {
+        setStatus(kResultPanel, readBackUnansweredText());
+        finishWrite(CommissioningEntry::Acknowledgement::Acknowledged,
+                    CommissioningEntry::ReadBack::Failed);
+    }
+}
+
+void TNetworkMacPage::startWrite(const CommissioningEntry& entry, const quint8* buf, int len)
+{
+    // An earlier write whose outcome never came is settled before this one.
+    if (m_writeStage == WriteStage::Awaiting)
+        finishWrite(CommissioningEntry::Acknowledgement::NotAcknowledged);
+    else if (m_writeStage == WriteStage::ReadingBack)
+        finishWrite(CommissioningEntry::Acknowledgement::Acknowledged,
+                    CommissioningEntry::ReadBack::Failed);
+    m_writeEntry = entry;
+    m_writeStage = WriteStage::Awaiting;
+    if (!sendOnce(buf, len))
+        finishWrite(CommissioningEntry::Acknowledgement::NotSent);
+}
+
+void TNetworkMacPage::finishWrite(CommissioningEntry::Acknowledgement acknowledgement,
+                                  CommissioningEntry::ReadBack readBack,
+                                  const QString& readBackValue)
+{
+    if (m_writeStage == WriteStage::None)
+        return;
+    m_writeStage = WriteStage::None;
+    CommissioningEntry entry = m_writeEntry;
+    entry.acknowledgement = acknowledgement;
+    entry.readBack = readBack;
+    entry.readBackValue = readBackValue;
+    if (m_recorder)
+        m_recorder(entry);
+}
+
+void TNetworkMacPage::compareReadBack(const QString& read, const QString& difference)
+{
+    if (difference.isEmpty()) {
+        setStatus(kResultPanel, verifiedText(QStringLiteral("Write successed!")));
+        finishWrite(CommissioningEntry::Acknowledgement::Acknowledged,
+                    CommissioningEntry::ReadBack::Matched, read);
+        return;
+    }
+    setStatus(kResultPanel, readBackDiffersText(difference));
+    finishWrite(CommissioningEntry::Acknowledgement::Acknowledged,
+                CommissioningEntry::ReadBack::Mismatch, read);
 }
 
 void TNetworkMacPage::setAnswerTimeout(int ms)
@@ -202,6 +270,18 @@ bool TNetworkMacPage::isWaitingForAnswer() const
 void TNetworkMacPage::doWriteAckMessage()
 {
     m_answerTimer->stop();
+    if (m_writeStage != WriteStage::Awaiting)
+        return;
+    if (!m_verifyWrites) {
+        finishWrite(CommissioningEntry::Acknowledgement::Acknowledged);
+        return;
+    }
+    m_writeStage = WriteStage::ReadingBack;
+    std::array<quint8, kRequestBufferLen> buf{};
+    const int len = m_writingMac ? MakeReadMACFrame(buf.data()) : MakeReadNetworkFrame(buf.data());
+    if (!sendOnce(buf.data(), len))
+        finishWrite(CommissioningEntry::Acknowledgement::Acknowledged,
+                    CommissioningEntry::ReadBack::Failed);
 }
 
 void TNetworkMacPage::btnReadNetworkClick()
@@ -235,9 +315,15 @@ void TNetworkMacPage::btnWriteNetworkClick()
         !requireAddress(edtGateway, QStringLiteral("gateway")))
         return;
     std::array<quint8, kRequestBufferLen> buf{};
+    m_writtenNetwork = {quint32(ip2Int(edtIP->text())), quint32(ip2Int(edtMask->text())),
+                        quint32(ip2Int(edtGateway->text()))};
     const int len = MakeWriteNetworkFrame(buf.data(), ip2Int(edtIP->text()),
                                           ip2Int(edtMask->text()), ip2Int(edtGateway->text()));
-    sendOnce(buf.data(), len);
+    CommissioningEntry entry = windowWriteEntry(-1, QStringLiteral("network settings"));
+    entry.oldValue = m_lastNetwork;
+    entry.newValue = networkText(m_writtenNetwork[0], m_writtenNetwork[1], m_writtenNetwork[2]);
+    m_writingMac = false;
+    startWrite(entry, buf.data(), len);
 }
 
 void TNetworkMacPage::doReadNetWorkMessage()
@@ -248,9 +334,22 @@ void TNetworkMacPage::doReadNetWorkMessage()
         std::lock_guard lock(curMasterCS);
         std::memcpy(data.data(), curMasterNetworkBuf, data.size());
     }
-    edtIP->setText(dotted(readLe32(data.data())));
-    edtMask->setText(dotted(readLe32(data.data() + 4)));
-    edtGateway->setText(dotted(readLe32(data.data() + 8)));
+    const std::array<quint32, 3> read = {readLe32(data.data()), readLe32(data.data() + 4),
+                                         readLe32(data.data() + 8)};
+    edtIP->setText(dotted(read[0]));
+    edtMask->setText(dotted(read[1]));
+    edtGateway->setText(dotted(read[2]));
+    m_lastNetwork = networkText(read[0], read[1], read[2]);
+    if (m_writeStage == WriteStage::ReadingBack && !m_writingMac) {
+        static const char* const kNames[] = {"IP address", "subnet mask", "gateway"};
+        QStringList differs;
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            if (read[i] != m_writtenNetwork[i])
+                differs.append(QLatin1String(kNames[i]));
+        }
+        compareReadBack(m_lastNetwork, differs.join(QStringLiteral(", ")));
+        return;
+    }
     setStatus(kResultPanel, QStringLiteral("read successed!"));
 }
 
@@ -281,7 +380,12 @@ void TNetworkMacPage::btnWriteMACClick()
     }
     setStatus(kResultPanel, QString());
     std::array<quint8, kRequestBufferLen> buf{};
-    sendOnce(buf.data(), MakeWriteMACFrame(buf.data(), mac.data()));
+    CommissioningEntry entry = windowWriteEntry(-1, QStringLiteral("MAC address"));
+    entry.oldValue = m_lastMac;
+    entry.newValue = macText(mac);
+    m_writtenMac = entry.newValue;
+    m_writingMac = true;
+    startWrite(entry, buf.data(), MakeWriteMACFrame(buf.data(), mac.data()));
 }
 
 void TNetworkMacPage::doReadMACMessage()
@@ -293,6 +397,12 @@ void TNetworkMacPage::doReadMACMessage()
         mac = curMasterMac;
     }
     edtMac->setText(mac);
+    m_lastMac = mac.toUpper();
+    if (m_writeStage == WriteStage::ReadingBack && m_writingMac) {
+        compareReadBack(m_lastMac,
+                        m_lastMac == m_writtenMac ? QString() : QStringLiteral("MAC address"));
+        return;
+    }
     setStatus(kResultPanel, QStringLiteral("read successed!"));
 }
 

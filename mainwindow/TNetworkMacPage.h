@@ -1,7 +1,10 @@
 #pragma once
 
+#include "commissioning/WindowWrite.h"
+
 #include <QWidget>
 
+#include <array>
 #include <functional>
 
 class QGroupBox;
@@ -27,6 +30,11 @@ public:
     // as long as the main window waits; tests shorten it).
     void setAnswerTimeout(int ms);
     bool isWaitingForAnswer() const;
+
+    // Each network and MAC write goes to the recorder once its outcome is known.
+    void setWriteRecorder(WriteRecorder recorder) { m_recorder = std::move(recorder); }
+    // On: an acknowledged write is read back and compared.
+    void setVerifyWrites(bool verify) { m_verifyWrites = verify; }
 
     // Without a dialog the MAC write cannot be unlocked.
     void setPasswordDialog(TfrmPassword* dialog) { m_password = dialog; }
@@ -68,7 +76,15 @@ private:
     void createMacGroup();
     void setStatus(int panel, const QString& text);
     // Sends one request; one that finds no connection says so in the result panel.
-    void sendOnce(const quint8* buf, int len);
+    bool sendOnce(const quint8* buf, int len);
+    // The write in progress has its outcome; the entry goes to the recorder.
+    void finishWrite(CommissioningEntry::Acknowledgement acknowledgement,
+                     CommissioningEntry::ReadBack readBack = CommissioningEntry::ReadBack::NotDone,
+                     const QString& readBackValue = QString());
+    void startWrite(const CommissioningEntry& entry, const quint8* buf, int len);
+    void answerTimedOut();
+    // A read answer while a write's read-back is awaited.
+    void compareReadBack(const QString& read, const QString& difference);
     // True when the edit holds a whole dotted address; otherwise says so and focuses it.
     bool requireAddress(QLineEdit* edit, const QString& what);
 
@@ -77,4 +93,22 @@ private:
     TfrmPassword* m_password = nullptr;
     QRegularExpressionValidator* m_addressValidator = nullptr;
     QRegularExpressionValidator* m_macValidator = nullptr;
+
+    WriteRecorder m_recorder;
+    bool m_verifyWrites = false;
+    enum class WriteStage
+    {
+        None,
+        Awaiting,    // sent, acknowledgement awaited
+        ReadingBack, // acknowledged, read-back awaited
+    };
+    WriteStage m_writeStage = WriteStage::None;
+    bool m_writingMac = false;
+    CommissioningEntry m_writeEntry;
+    // What the write sent: three addresses, or the MAC's six bytes.
+    std::array<quint32, 3> m_writtenNetwork{};
+    QString m_writtenMac;
+    // The values as last read from the master; empty before the first read.
+    QString m_lastNetwork;
+    QString m_lastMac;
 };

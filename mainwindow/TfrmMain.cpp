@@ -234,6 +234,24 @@ void TfrmMain::setPasswordDialog(TfrmPassword* dialog)
 #endif
 }
 
+void TfrmMain::setWriteRecorder(WriteRecorder recorder)
+{
+    m_recorder = std::move(recorder);
+#ifdef VYRK_NETWORK_MAC_PAGE
+    NetworkMacPage->setWriteRecorder(m_recorder);
+#endif
+    passWriteSettingsToDialog();
+}
+
+void TfrmMain::setVerifyWrites(bool verify)
+{
+    m_verifyWrites = verify;
+#ifdef VYRK_NETWORK_MAC_PAGE
+    NetworkMacPage->setVerifyWrites(verify);
+#endif
+    passWriteSettingsToDialog();
+}
+
 void TfrmMain::setStatusText(int panel, const QString& text)
 {
     if (panel >= 0 && panel < m_panels.size())
@@ -292,6 +310,8 @@ void TfrmMain::customEvent(QEvent* event)
             NetworkMacPage->doWriteAckMessage();
 #endif
         doWriteMessage();
+        if (message->wParam() == kFuncPortFunction)
+            blockWriteAcknowledged();
         break;
     default:
         break;
@@ -304,41 +324,41 @@ void TfrmMain::SendFrame(const quint8* Msg, qint32 MsgLen)
     sendRequest(Msg, MsgLen, UsedUDP.load());
 }
 
-void TfrmMain::sendRequest(const quint8* Msg, qint32 MsgLen, bool resend)
+bool TfrmMain::sendRequest(const quint8* Msg, qint32 MsgLen, bool resend)
 {
     if (Msg == nullptr || MsgLen <= 0 || MsgLen > kRequestBufferLen)
-        return;
+        return false;
     // Armed before the request leaves, so that an answer arriving at once finds it to stop.
     Timer1->start(AnswerKey::awaitedBy(Msg, std::size_t(MsgLen)),
                   resend ? RetryTimer::Resend::ThreeTimes : RetryTimer::Resend::Never);
     RetryCount = 0;
     if (UsedUDP.load())
-        sendDatagram(Msg, MsgLen, true);
-    else
-        sendStream(Msg, MsgLen, true);
+        return sendDatagram(Msg, MsgLen, true);
+    return sendStream(Msg, MsgLen, true);
 }
 
-void TfrmMain::sendStream(const quint8* Msg, qint32 MsgLen, bool first)
+bool TfrmMain::sendStream(const quint8* Msg, qint32 MsgLen, bool first)
 {
     SendFailure failure = SendFailure::None;
     if (SendMsg(Msg, quint32(MsgLen), false, &failure))
-        return;
+        return true;
     // Nothing went out: no answer to wait for. A resend that finds no connection is not the
     // user's request; its end shows as "No answer".
     if (!first)
-        return;
+        return false;
     Timer1->stop();
     if (failure == SendFailure::NoConnection)
         setStatusText(2, NotSentText());
+    return false;
 }
 
-void TfrmMain::sendDatagram(const quint8* Msg, qint32 MsgLen, bool first)
+bool TfrmMain::sendDatagram(const quint8* Msg, qint32 MsgLen, bool first)
 {
     QString error;
     if (IocpUdpSocket1 != nullptr) {
         udpLen = MakeCCLinkUDPFrame(Msg, quint32(MsgLen), szUDP);
         if (IocpUdpSocket1->SendBuffer(szUDP, std::size_t(udpLen), &error))
-            return;
+            return true;
     }
     // No resends of a datagram the system refuses; each would raise the same error.
     if (first) {
@@ -348,6 +368,7 @@ void TfrmMain::sendDatagram(const quint8* Msg, qint32 MsgLen, bool first)
     }
     if (!error.isEmpty() && Timer1->takeFailureReport())
         ShowPlatformError(this, error);
+    return false;
 }
 
 void TfrmMain::Timer1Timer()
@@ -363,6 +384,15 @@ void TfrmMain::requestUnanswered()
 {
     RetryCount = 0;
     setStatusText(1, QStringLiteral("No answer"));
+    const AnswerKey::Kind given = Timer1->awaited().kind;
+    if (m_blockWrite == BlockWrite::Awaiting && given == AnswerKey::Kind::PortFunctionWrite) {
+        finishBlockWrite(CommissioningEntry::Acknowledgement::NotAcknowledged);
+    } else if (m_blockWrite == BlockWrite::ReadingBack &&
+               given == AnswerKey::Kind::PortFunctionBlock) {
+        setStatusText(2, readBackUnansweredText());
+        finishBlockWrite(CommissioningEntry::Acknowledgement::Acknowledged,
+                         CommissioningEntry::ReadBack::Failed);
+    }
 }
 
 void TfrmMain::pcContentChange(int index)

@@ -5,6 +5,7 @@
 #include "codecs/PortFunctionBlock.h"
 #include "configuration/ConfigurationChange.h"
 #include "configuration/ConfigurationReader.h"
+#include "commissioning/WindowWrite.h"
 #include "mainwindow/PortControls.h"
 #include "mainwindow/PortPageBuilder.h"
 #include "protocol/uProtocol.h"
@@ -50,6 +51,14 @@ public:
     // The dialogs created at start-up.
     void setDeviceDialog(TfrmIOLinkSlave* dialog);
     void setPasswordDialog(TfrmPassword* dialog);
+
+    // Every write of the window's Write buttons, the network and MAC page's and the device
+    // dialog's is handed to the recorder once its outcome is known.
+    void setWriteRecorder(WriteRecorder recorder);
+    // Off: the writes are only acknowledged. On: each acknowledged write is read back and
+    // compared, and the result shown where the write's result is shown.
+    void setVerifyWrites(bool verify);
+    bool isVerifyingWrites() const { return m_verifyWrites; }
 
     // Status bar panels: 1 connection state, 2 result of the last operation.
     void setStatusText(int panel, const QString& text);
@@ -174,6 +183,8 @@ public:
     // Shown while the pages show a file instead of a master.
     QLabel* lblOfflineBanner = nullptr;
 
+    // The menu's setting (kept in the preferences); the application passes it to
+    // setVerifyWrites.
     bool verifyWrites() const;
     // Identified: the port-function block has been read since the master answered.
     bool isMasterIdentified() const { return m_masterIdentified; }
@@ -209,14 +220,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Arms Timer1 for the request's answer (resent three times, or only awaited) and sends it.
-    void sendRequest(const quint8* Msg, qint32 MsgLen, bool resend);
+    // Arms Timer1 for the request's answer (resent three times, or only awaited) and sends it;
+    // false when it did not leave.
+    bool sendRequest(const quint8* Msg, qint32 MsgLen, bool resend);
     // The UDP path: wraps into szUDP and sends. A refused datagram is shown once per request;
     // a refused first send ends the request.
-    void sendDatagram(const quint8* Msg, qint32 MsgLen, bool first);
+    bool sendDatagram(const quint8* Msg, qint32 MsgLen, bool first);
     // The TCP path: a first send that finds no connection says so in panel 2 and ends the
     // request.
-    void sendStream(const quint8* Msg, qint32 MsgLen, bool first);
+    bool sendStream(const quint8* Msg, qint32 MsgLen, bool first);
     // Timer1 gave up on the request: panel 1 says so until the next answer.
     void requestUnanswered();
     void createStaticControls();
@@ -249,6 +261,14 @@ private:
     void updateTitle();
     void showFileMessage(const QString& title, const QString& text);
     QWidget* dialogParent();
+    // A block write has its outcome; the entry goes to the recorder.
+    void
+    finishBlockWrite(CommissioningEntry::Acknowledgement acknowledgement,
+                     CommissioningEntry::ReadBack readBack = CommissioningEntry::ReadBack::NotDone,
+                     const QString& readBackValue = QString());
+    void blockWriteAcknowledged();
+    void passWriteSettingsToDialog();
+    void compareBlockReadBack(const QByteArray& read);
 
     QList<QLabel*> m_panels;
     QPointer<QDialog> m_connectDialog;
@@ -267,4 +287,17 @@ private:
     // Only the newest open acts on its result.
     quint64 m_openGeneration = 0;
     QPointer<CompareDialog> m_compareDialog;
+    WriteRecorder m_recorder;
+    bool m_verifyWrites = false;
+    enum class BlockWrite
+    {
+        None,
+        Awaiting,    // sent, acknowledgement awaited
+        ReadingBack, // acknowledged, read-back awaited
+    };
+    BlockWrite m_blockWrite = BlockWrite::None;
+    CommissioningEntry m_blockEntry;
+    QByteArray m_blockWritten;
+    // The block as last read from the master; empty before the first read.
+    QByteArray m_blockLastRead;
 };

@@ -47,6 +47,54 @@ bool isCompleteHex(const QString& text, int digits)
     return true;
 }
 
+QString hexText(const QByteArray& bytes)
+{
+    return PortFunctionBlock::BytestoHexString(reinterpret_cast<const quint8*>(bytes.constData()),
+                                               int(bytes.size()));
+}
+
+// The fields in which two blocks differ, in words ("port 3 cycle time"); the block as a whole
+// when they differ only in bytes without a field.
+QString blockDifference(const QByteArray& written, const QByteArray& read)
+{
+    const auto parse = [](const QByteArray& bytes) {
+        return PortFunctionBlock::fromBytes(reinterpret_cast<const quint8*>(bytes.constData()),
+                                            int(bytes.size()));
+    };
+    const PortFunctionBlock a = parse(written);
+    const PortFunctionBlock b = parse(read);
+    static const char* const kCodeNames[PortFunctionBlock::FieldCount] = {
+        "pin 4 function", "pin 2 function", "pin 4 safe state", "pin 2 safe state"};
+    QStringList fields;
+    for (int n = 0; n < kPorts; ++n) {
+        const auto add = [&](bool differs, const char* name) {
+            if (differs)
+                fields.append(QStringLiteral("port %1 %2").arg(n).arg(QLatin1String(name)));
+        };
+        for (int f = 0; f < PortFunctionBlock::FieldCount; ++f)
+            add(a.codes[f][n] != b.codes[f][n], kCodeNames[f]);
+        if (!a.hasEntries)
+            continue;
+        const PortFunctionBlock::PortEntry& x = a.entries[n];
+        const PortFunctionBlock::PortEntry& y = b.entries[n];
+        add(x.cycleTime != y.cycleTime, "cycle time");
+        add(x.validationMode != y.validationMode, "validation mode");
+        add(x.vendorId != y.vendorId, "vendor ID");
+        add(x.deviceId != y.deviceId, "device ID");
+        add(x.serialNumber != y.serialNumber, "serial number");
+    }
+    if (fields.isEmpty())
+        return QStringLiteral("port-function block");
+    // A whole block of differences would not fit the status line.
+    constexpr int kNamed = 3;
+    if (fields.size() > kNamed) {
+        const qsizetype more = fields.size() - kNamed;
+        fields = fields.mid(0, kNamed);
+        fields.append(QStringLiteral("%1 more").arg(more));
+    }
+    return fields.join(QStringLiteral(", "));
+}
+
 void fillNames(QComboBox* box, const TPortInfoList& list)
 {
     if (box == nullptr)
@@ -132,7 +180,11 @@ void TfrmMain::doReadPortFunctionMessage(qintptr lParam)
         std::lock_guard lock(curMasterCS);
         std::memcpy(raw, curMasterPortFunctionBuf, std::size_t(len));
     }
-    showPortFunctionBlock(PortFunctionBlock::fromBytes(raw, len));
+    const PortFunctionBlock block = PortFunctionBlock::fromBytes(raw, len);
+    m_blockLastRead = QByteArray(reinterpret_cast<const char*>(raw), len);
+    if (m_blockWrite == BlockWrite::ReadingBack)
+        compareBlockReadBack(m_blockLastRead);
+    showPortFunctionBlock(block);
     setMasterIdentified(true);
 }
 
@@ -214,7 +266,62 @@ void TfrmMain::btnParameterWriteClick()
     quint8 request[PortFunctionBlock::kMaxLength + 16] = {};
     const int n = MakeWritePortFunctionParametersFrame(
         request, reinterpret_cast<const quint8*>(bytes.constData()), quint32(bytes.size()));
-    sendRequest(request, n, false);
+    // An earlier write whose acknowledgement never came is settled before this one.
+    if (m_blockWrite == BlockWrite::Awaiting)
+        finishBlockWrite(CommissioningEntry::Acknowledgement::NotAcknowledged);
+    else if (m_blockWrite == BlockWrite::ReadingBack)
+        finishBlockWrite(CommissioningEntry::Acknowledgement::Acknowledged,
+                         CommissioningEntry::ReadBack::Failed);
+    m_blockEntry = windowWriteEntry(-1, QStringLiteral("port-function block"));
+    m_blockEntry.oldValue = hexText(m_blockLastRead);
+    m_blockEntry.newValue = hexText(bytes);
+    m_blockWritten = bytes;
+    m_blockWrite = BlockWrite::Awaiting;
+    if (!sendRequest(request, n, false))
+        finishBlockWrite(CommissioningEntry::Acknowledgement::NotSent);
+}
+
+void TfrmMain::finishBlockWrite(CommissioningEntry::Acknowledgement acknowledgement,
+                                CommissioningEntry::ReadBack readBack, const QString& readBackValue)
+{
+    if (m_blockWrite == BlockWrite::None)
+        return;
+    m_blockWrite = BlockWrite::None;
+    CommissioningEntry entry = m_blockEntry;
+    entry.acknowledgement = acknowledgement;
+    entry.readBack = readBack;
+    entry.readBackValue = readBackValue;
+    if (m_recorder)
+        m_recorder(entry);
+}
+
+void TfrmMain::blockWriteAcknowledged()
+{
+    if (m_blockWrite != BlockWrite::Awaiting)
+        return;
+    if (!m_verifyWrites) {
+        finishBlockWrite(CommissioningEntry::Acknowledgement::Acknowledged);
+        return;
+    }
+    m_blockWrite = BlockWrite::ReadingBack;
+    quint8 request[16] = {};
+    const int n = MakeReadPortFunctionParametersFrame(request);
+    if (!sendRequest(request, n, false))
+        finishBlockWrite(CommissioningEntry::Acknowledgement::Acknowledged,
+                         CommissioningEntry::ReadBack::Failed);
+}
+
+void TfrmMain::compareBlockReadBack(const QByteArray& read)
+{
+    if (read == m_blockWritten) {
+        setStatusText(2, verifiedText(QStringLiteral("Write successed!")));
+        finishBlockWrite(CommissioningEntry::Acknowledgement::Acknowledged,
+                         CommissioningEntry::ReadBack::Matched, hexText(read));
+        return;
+    }
+    setStatusText(2, readBackDiffersText(blockDifference(m_blockWritten, read)));
+    finishBlockWrite(CommissioningEntry::Acknowledgement::Acknowledged,
+                     CommissioningEntry::ReadBack::Mismatch, hexText(read));
 }
 
 bool TfrmMain::requireCompleteValidationIds()

@@ -56,6 +56,15 @@ void setActivePage(TfrmIOLinkSlave* d, int index)
 void TfrmMain::setDeviceDialog(TfrmIOLinkSlave* dialog)
 {
     m_slaveDialog = dialog;
+    passWriteSettingsToDialog();
+}
+
+void TfrmMain::passWriteSettingsToDialog()
+{
+    if (m_slaveDialog == nullptr)
+        return;
+    m_slaveDialog->setWriteRecorder(m_recorder);
+    m_slaveDialog->setVerifyWrites(m_verifyWrites);
 }
 
 void TfrmMain::btnSlavePort0Click()

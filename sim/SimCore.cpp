@@ -7,6 +7,24 @@ namespace {
 // Keeps a long-running simulator from growing without bound.
 constexpr int kMaxLogEntries = 10000;
 
+// The frame with its first value byte one higher, when it writes something the master keeps.
+QByteArray alteredWrite(const QByteArray& frame)
+{
+    if (frame.size() <= SimFrame::kOverhead || SimFrame::control(frame) != SimFrame::kControlWrite)
+        return frame;
+    if (SimFrame::function(frame) == SimFrame::kFuncMaster &&
+        SimFrame::address(frame) == SimFrame::kItemRegistration)
+        return frame;
+    QByteArray data = SimFrame::data(frame);
+    // An ISDU write's value follows its index, subindex and length.
+    const int first = SimFrame::function(frame) == SimFrame::kFuncIsdu ? 4 : 0;
+    if (data.size() <= first)
+        return frame;
+    data[first] = char(quint8(data.at(first)) + 1);
+    return SimFrame::build(SimFrame::control(frame), SimFrame::address(frame),
+                           SimFrame::function(frame), data);
+}
+
 } // namespace
 
 SimCore::SimCore(const SimConfig& config)
@@ -22,7 +40,8 @@ SimCore::Outcome SimCore::processTcp(const QByteArray& frame)
     if (m_log.size() > kMaxLogEntries)
         m_log.removeFirst();
     if (!swallowed(frame, &outcome.notes))
-        finish(m_engine.handleFrame(frame), false, &outcome);
+        finish(m_engine.handleFrame(m_faults.alterWrites ? alteredWrite(frame) : frame), false,
+               &outcome);
     outcome.notes += newViolations(before);
     return outcome;
 }
@@ -38,7 +57,8 @@ SimCore::Outcome SimCore::processUdp(const QByteArray& datagram, const QHostAddr
         if (m_log.size() > kMaxLogEntries)
             m_log.removeFirst();
         if (!swallowed(*frame, &outcome.notes)) {
-            const SimEngine::UdpReply reply = m_engine.handleUdpFrame(*frame, sender);
+            const SimEngine::UdpReply reply = m_engine.handleUdpFrame(
+                m_faults.alterWrites ? alteredWrite(*frame) : *frame, sender);
             if (reply.unregistered)
                 outcome.notes.append(QStringLiteral("no address registration yet: not answered"));
             outcome.address = reply.address;
@@ -60,7 +80,8 @@ bool SimCore::swallowed(const QByteArray& frame, QStringList* notes)
     }
     if (m_faults.ignoreFunction && frame.size() >= 6 &&
         SimFrame::function(frame) == *m_faults.ignoreFunction &&
-        (!m_faults.ignoreAddress || SimFrame::address(frame) == *m_faults.ignoreAddress)) {
+        (!m_faults.ignoreAddress || SimFrame::address(frame) == *m_faults.ignoreAddress) &&
+        (!m_faults.ignoreControl || SimFrame::control(frame) == *m_faults.ignoreControl)) {
         m_engine.checkFrame(frame);
         notes->append(QStringLiteral("ignored (function filter)"));
         return true;

@@ -13,6 +13,8 @@ struct SimFaults
     // that also carry that address (item or port).
     std::optional<quint8> ignoreFunction;
     std::optional<quint8> ignoreAddress;
+    // With ignoreFunction: only those with this control byte (0x01 read, 0x05 write).
+    std::optional<quint8> ignoreControl;
     // Share of requests lost at random (0..1); the seed makes a run repeatable.
     double dropShare = 0.0;
     quint32 seed = 1;
@@ -25,4 +27,7 @@ struct SimFaults
     bool wrongChecksum = false;
     // Random bytes sent in front of every response (0: none).
     int garbageBytes = 0;
+    // Writes (port-function block, network settings, MAC, ISDU) are acknowledged, but the
+    // master keeps the first value byte of each one higher: a read-back shows something else.
+    bool alterWrites = false;
 };

@@ -150,6 +150,8 @@ private Q_SLOTS:
     void notSentWithoutConnection();
     void manualRequestBetweenPinWriteHalves_data();
     void manualRequestBetweenPinWriteHalves();
+    void writesRecordedAndVerified_data();
+    void writesRecordedAndVerified();
 
 private:
     QList<QByteArray> isduFrames() const;
@@ -274,6 +276,132 @@ void TestIOLinkSlave::notSentWithoutConnection()
     QCOMPARE(m_dialog->edtData->text(), QStringLiteral("12"));
     syncWithSim();
     QCOMPARE(isduFrames().size(), 1); // only the one of syncWithSim
+}
+
+void TestIOLinkSlave::writesRecordedAndVerified_data()
+{
+    QTest::addColumn<QString>("productId"); // empty: a manual write to the foreign device
+    QTest::addColumn<bool>("verify");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QStringList>("outcomes");
+    QTest::addColumn<QStringList>("requests");
+
+    const QString ok = QStringLiteral("Write successed!");
+    const QString verified = ok + QStringLiteral(" Verified by reading it back.");
+    const QStringList manual{"W18.0"};
+    const QStringList manualRead{"W18.0", "R18.0"};
+    QTest::newRow("manual") << "" << false << "" << ok << QStringList{"acknowledged"} << manual;
+    QTest::newRow("manual, no acknowledgement")
+        << "" << false << "ignore all"
+        << "" << QStringList{"not acknowledged"} << QStringList{"W18.0", "W18.0", "W18.0", "W18.0"};
+    QTest::newRow("manual, no connection")
+        << "" << false << "no connection"
+        << "Not sent: no connection to the master" << QStringList{"not sent"} << QStringList();
+    QTest::newRow("manual, verified")
+        << "" << true << "" << verified << QStringList{"acknowledged matched"} << manualRead;
+    QTest::newRow("manual, read back differs")
+        << "" << true << "alter"
+        << "Read back differs: ISDU 0x0018.0 ApplicationSpecificTag"
+        << QStringList{"acknowledged mismatch"} << manualRead;
+    QTest::newRow("manual, read-back unanswered")
+        << "" << true << "ignore reads"
+        << "Not verified: no answer to the read-back" << QStringList{"acknowledged failed"}
+        << QStringList{"W18.0", "R18.0", "R18.0", "R18.0", "R18.0"};
+    QTest::newRow("two halves") << "QS1310" << false << "" << ok
+                                << QStringList{"acknowledged", "acknowledged"}
+                                << QStringList{"W41.0", "W40.0"};
+    QTest::newRow("two halves, verified")
+        << "QS1310" << true << "" << verified
+        << QStringList{"acknowledged matched", "acknowledged matched"}
+        << QStringList{"W41.0", "R41.0", "W40.0", "R40.0"};
+    QTest::newRow("two halves, read back differs")
+        << "QS1310" << true << "alter"
+        << "Read back differs: pin configuration, ISDU 0x0041.0, pin configuration, ISDU 0x0040.0"
+        << QStringList{"acknowledged mismatch", "acknowledged mismatch"}
+        << QStringList{"W41.0", "R41.0", "W40.0", "R40.0"};
+}
+
+void TestIOLinkSlave::writesRecordedAndVerified()
+{
+    QFETCH(QString, productId);
+    QFETCH(bool, verify);
+    QFETCH(QString, fault);
+    QFETCH(QString, status);
+    QFETCH(QStringList, outcomes);
+    QFETCH(QStringList, requests);
+    const bool manual = productId.isEmpty();
+    const int port = manual ? kPortForeign : kPortQS1310;
+    QList<CommissioningEntry> recorded;
+    m_dialog->setWriteRecorder([&](const CommissioningEntry& e) { recorded.append(e); });
+    m_dialog->setVerifyWrites(verify);
+    m_dialog->Timer1->setInterval(fault.startsWith(QLatin1String("ignore")) ? 60 : 3000);
+    QByteArray before;
+    if (manual) {
+        m_dialog->nPort = port;
+        // Read first: the write's old value is what was read.
+        before = simIsdu(port, 0x18);
+        m_dialog->cxmskdtIndex->setText(QStringLiteral("0x18"));
+        m_dialog->cxmskdtSubIndex->setText(QStringLiteral("0"));
+        QCOMPARE(click(m_dialog->btnManualRead), QStringList());
+        QTRY_COMPARE(m_events.readReplies, 1);
+        m_dialog->cxmskdtIndex->setText(QStringLiteral("0x18"));
+        m_dialog->edtData->setText(QStringLiteral("41 42"));
+    } else {
+        openDevice(port, productId);
+        select(m_dialog->frame1, {0, 1, 2, 0, 1, 2, 0, 1});
+    }
+    m_sim->clearRequestLog();
+    SimFaults faults;
+    faults.alterWrites = fault == QLatin1String("alter");
+    if (fault.startsWith(QLatin1String("ignore"))) {
+        faults.ignoreFunction = 0xA1;
+        faults.ignoreAddress = quint8(port);
+        if (fault == QLatin1String("ignore reads"))
+            faults.ignoreControl = 0x01;
+    }
+    m_sim->setFaults(faults);
+    resetStatus();
+
+    UsedUDP.store(fault != QLatin1String("no connection"));
+    QCOMPARE(click(manual ? m_dialog->btnManualWrite : m_dialog->frame1->btnWrite), QStringList());
+    UsedUDP.store(true);
+    QTRY_COMPARE_WITH_TIMEOUT(recorded.size(), outcomes.size(), 10000);
+    QTRY_COMPARE(m_status.value(m_status.size() - 1), status);
+    QTRY_VERIFY(!m_dialog->Timer1->isActive());
+    m_sim->setFaults(SimFaults());
+
+    static const char* const kAck[] = {"acknowledged", "not acknowledged", "not sent"};
+    static const char* const kReadBack[] = {"", " matched", " mismatch", " failed"};
+    QStringList got;
+    for (const CommissioningEntry& e : recorded) {
+        got.append(QLatin1String(kAck[int(e.acknowledgement)]) +
+                   QLatin1String(kReadBack[int(e.readBack)]));
+        QCOMPARE(e.port, port);
+        QCOMPARE(e.origin, QStringLiteral("Write"));
+        QCOMPARE(e.masterAddress, QStringLiteral("127.0.0.2"));
+        QVERIFY(e.time.isValid());
+        QCOMPARE(e.readBackValue.isEmpty(), e.readBack == CommissioningEntry::ReadBack::NotDone ||
+                                                e.readBack == CommissioningEntry::ReadBack::Failed);
+    }
+    QCOMPARE(got, outcomes);
+    if (manual) {
+        QCOMPARE(recorded[0].what, QStringLiteral("ISDU 0x0018.0 ApplicationSpecificTag"));
+        QCOMPARE(recorded[0].oldValue, QString::fromLatin1(before.toHex().toUpper()));
+        QCOMPARE(recorded[0].newValue, QStringLiteral("4142"));
+        if (recorded[0].readBack == CommissioningEntry::ReadBack::Mismatch)
+            QCOMPARE(recorded[0].readBackValue, QStringLiteral("4242"));
+    } else {
+        QCOMPARE(recorded[0].what, QStringLiteral("pin configuration, ISDU 0x0041.0"));
+        QCOMPARE(recorded[1].what, QStringLiteral("pin configuration, ISDU 0x0040.0"));
+    }
+
+    // Nothing but the writes and their read-backs, in this order.
+    QStringList sent;
+    for (const IsduRequest& r : isduRequests())
+        sent.append(
+            QStringLiteral("%1%2.%3").arg(r.write ? "W" : "R").arg(r.index, 0, 16).arg(r.subIndex));
+    QCOMPARE(sent, requests);
 }
 
 QList<QByteArray> TestIOLinkSlave::isduFrames() const

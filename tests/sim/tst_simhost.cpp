@@ -134,6 +134,9 @@ private Q_SLOTS:
     void tcpOutOfStepBytes();
     void faultIgnoreNext();
     void faultIgnoreFunction();
+    void faultIgnoreReadsOnly();
+    void faultAlterWrites_data();
+    void faultAlterWrites();
     void faultDropShare();
     void faultReplyDelay();
     void faultDuplicate();
@@ -410,6 +413,64 @@ void tst_SimHost::faultIgnoreFunction()
     QCOMPARE(readTcp(client, 521).left(7), emptyIdentityHead);
     QVERIFY(readTcp(client, 1, 200).isEmpty());
     QCOMPARE(host.requestLog().size(), 4);
+}
+
+void tst_SimHost::faultIgnoreReadsOnly()
+{
+    SimHost host(hostConfig());
+    QVERIFY(host.start());
+    QTcpSocket client;
+    QVERIFY(connectTo(client, host));
+    SimFaults faults;
+    faults.ignoreFunction = 0x00;
+    faults.ignoreAddress = 0x10;
+    faults.ignoreControl = 0x01; // MAC reads only
+    host.setFaults(faults);
+    quint8 buf[16];
+    const quint8 mac[6] = {1, 2, 3, 4, 5, 6};
+    client.write(bytes(buf, MakeReadMACFrame(buf)) + bytes(buf, MakeWriteMACFrame(buf, mac)));
+    QCOMPARE(readTcp(client, 8), hex("68 03 00 05 10 00 15 16"));
+    QVERIFY(readTcp(client, 1, 200).isEmpty());
+    QCOMPARE(host.withEngine([](SimEngine& engine) { return engine.mac(); }), hex("010203040506"));
+}
+
+void tst_SimHost::faultAlterWrites_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("kept");
+
+    quint8 buf[300];
+    const quint8 mac[6] = {1, 2, 3, 4, 5, 6};
+    QTest::newRow("mac") << bytes(buf, MakeWriteMACFrame(buf, mac)) << hex("020203040506");
+    const quint8 value[2] = {0x41, 0x42};
+    QTest::newRow("isdu value, not its index")
+        << bytes(buf, MakeWriteSingleFrame(buf, 2, 0x18, 0, value, 2)) << hex("4242");
+    QTest::newRow("registration untouched") << registration(0x7F000001, 4000) << QByteArray();
+}
+
+void tst_SimHost::faultAlterWrites()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, kept);
+    SimHost host(hostConfig());
+    QVERIFY(host.start());
+    SimFaults faults;
+    faults.alterWrites = true;
+    host.setFaults(faults);
+    QTcpSocket client;
+    QVERIFY(connectTo(client, host));
+    client.write(request);
+    // Acknowledged as if kept as sent; the log holds what was sent.
+    QVERIFY(readTcp(client, 8).size() >= 8);
+    QCOMPARE(host.requestLog().last().frame, request);
+    QCOMPARE(host.violationCount(), 0);
+    if (QTest::currentDataTag() == QByteArray("mac"))
+        QCOMPARE(host.withEngine([](SimEngine& e) { return e.mac(); }), kept);
+    else if (QTest::currentDataTag() == QByteArray("isdu value, not its index"))
+        QCOMPARE(host.withEngine([](SimEngine& e) { return e.device(2).readIsdu(0x18, 0); }),
+                 std::optional<QByteArray>(kept));
+    else
+        QCOMPARE(host.withEngine([](SimEngine& e) { return e.replyPort(); }), quint16(4000));
 }
 
 void tst_SimHost::faultDropShare()

@@ -20,10 +20,10 @@ CommissioningWiring::CommissioningWiring(TfrmMain* main, TFrmSplash* connectDial
         m_main->Timer1->stop();
         m_controller->setMasterAddress(m_connectDialog->edtIP->text().trimmed());
     });
-    m_controller->setConfirm([this](const QList<ConfigurationChange>& changes,
-                                    std::function<void()> apply) {
-        m_main->confirmApply(changes, std::move(apply));
-    });
+    m_controller->setConfirm(
+        [this](const QList<ConfigurationChange>& changes, std::function<void()> apply) {
+            m_main->confirmApply(changes, std::move(apply));
+        });
     connect(m_controller, &CommissioningController::message, m_main,
             [this](const QString& text) { m_main->setStatusText(2, text); });
     connect(m_controller, &CommissioningController::compared, m_main,

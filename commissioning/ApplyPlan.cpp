@@ -166,7 +166,7 @@ ApplyPlan ApplyPlan::make(const MasterConfiguration& file, const MasterReading& 
         if (!sameDevice(f, m)) {
             plan.notes << tr("Port %1: the file's device (%2) is not the one on the port (%3); "
                              "its settings are not written.")
-                              .arg(port + 1)
+                              .arg(port)
                               .arg(deviceText(f), deviceText(m));
             continue;
         }
@@ -178,7 +178,7 @@ ApplyPlan ApplyPlan::make(const MasterConfiguration& file, const MasterReading& 
                 const int length = outputs ? reading.outputBytes[port] : reading.inputBytes[port];
                 if (length <= 0 || c.masterValue.isNull()) {
                     plan.notes << tr("Port %1: the device has no %2 field; not written.")
-                                      .arg(port + 1)
+                                      .arg(port)
                                       .arg(outputs ? tr("output") : tr("input"));
                     continue;
                 }

@@ -129,7 +129,7 @@ QString ApplyRunner::compare(const QByteArray& answer, QString* shown) const
             const auto got = Config::namedFields(read.ports[port].settings, read.blockHasEntries);
             for (qsizetype i = 0; i < want.size(); ++i) {
                 if (i >= got.size() || got[i].value != want[i].value)
-                    differs << tr("port %1 %2").arg(port + 1).arg(want[i].field);
+                    differs << tr("port %1 %2").arg(port).arg(want[i].field);
             }
         }
         return differs.join(QStringLiteral(", "));

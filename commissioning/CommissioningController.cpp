@@ -77,8 +77,11 @@ void CommissioningController::endJob()
 {
     if (m_progress)
         m_progress->close();
-    // Gives the answers back to the windows.
-    m_channel.reset();
+    // Gives the answers back to the windows; the job's objects may be the ones emitting now.
+    if (m_channel) {
+        m_channel->close();
+        m_channel.release()->deleteLater();
+    }
 }
 
 void CommissioningController::readMaster(const QString& title, ReadDone done)
@@ -287,8 +290,7 @@ void CommissioningController::showOutcomes(const QList<ApplyOutcome>& outcomes,
     QStringList problems;
     for (const ApplyOutcome& o : outcomes) {
         if (!o.ok())
-            problems << (o.step.port >= 0 ? tr("Port %1, %2: %3").arg(o.step.port + 1)
-                                          : tr("%2: %3"))
+            problems << (o.step.port >= 0 ? tr("Port %1, %2: %3").arg(o.step.port) : tr("%2: %3"))
                             .arg(o.step.what, o.problem);
     }
     if (problems.isEmpty()) {

@@ -39,7 +39,16 @@ LinkChannel::LinkChannel(QObject* parent)
 
 LinkChannel::~LinkChannel()
 {
+    close();
+}
+
+void LinkChannel::close()
+{
+    {
+        std::lock_guard lock(m_guard->mutex);
+        if (m_guard->target == nullptr)
+            return;
+        m_guard->target = nullptr;
+    }
     SetAnswerTap({});
-    std::lock_guard lock(m_guard->mutex);
-    m_guard->target = nullptr;
 }

@@ -16,6 +16,8 @@ public:
     ~LinkChannel() override;
 
     MasterExchange* exchange() const { return m_exchange; }
+    // Gives the answers back to the windows now; the channel takes no more.
+    void close();
 
 private:
     struct Guard;

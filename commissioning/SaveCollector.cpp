@@ -42,7 +42,7 @@ QByteArray isduRead(int port, quint16 index)
 
 QString portText(int port)
 {
-    return SaveCollector::tr("Port %1").arg(port + 1);
+    return SaveCollector::tr("Port %1").arg(port);
 }
 
 } // namespace
@@ -138,7 +138,7 @@ void SaveCollector::onBlock(const QByteArray& answer)
         std::array<quint8, 128> buf{};
         const int n = MakeReadSlaveStationInfoFrame(buf.data(), quint8(port));
         ask(QByteArray(reinterpret_cast<const char*>(buf.data()), n),
-            tr("device identity of port %1").arg(port + 1),
+            tr("device identity of port %1").arg(port),
             [this, port](const QByteArray& a) { onIdentity(port, a); });
     }
 }
@@ -161,7 +161,7 @@ void SaveCollector::onIdentity(int port, const QByteArray& answer)
     d.firmwareRevision = record.FirmwareRev;
     d.applicationSpecificTag = record.AppSpecific;
     ask(isduRead(port, StandardObjects::kDirectParameterPage1),
-        tr("identity of the device on port %1").arg(port + 1),
+        tr("identity of the device on port %1").arg(port),
         [this, port](const QByteArray& a) { onDirectPage(port, a); });
 }
 
@@ -199,7 +199,7 @@ void SaveCollector::onDirectPage(int port, const QByteArray& answer)
 
 void SaveCollector::askPinField(int port, quint16 index)
 {
-    ask(isduRead(port, index), tr("pin configuration of port %1").arg(port + 1),
+    ask(isduRead(port, index), tr("pin configuration of port %1").arg(port),
         [this, port, index](const QByteArray& a) {
             IsduReadResult isdu;
             // No data: the module has no such field.
@@ -240,8 +240,7 @@ void SaveCollector::onDocument(int port, const IoddDocument& document)
 
 void SaveCollector::askParameter(int port, const ParameterVariable& variable)
 {
-    ask(isduRead(port, variable.index),
-        tr("parameter %1 of port %2").arg(variable.name).arg(port + 1),
+    ask(isduRead(port, variable.index), tr("parameter %1 of port %2").arg(variable.name).arg(port),
         [this, port, index = variable.index, name = variable.name](const QByteArray& a) {
             IsduReadResult isdu;
             if (!DecodeIsduRead(bytes(a), a.size(), &isdu))

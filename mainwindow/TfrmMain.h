@@ -3,9 +3,9 @@
 // Members used by the start-up code and the device dialog keep their names.
 
 #include "codecs/PortFunctionBlock.h"
+#include "commissioning/WindowWrite.h"
 #include "configuration/ConfigurationChange.h"
 #include "configuration/ConfigurationReader.h"
-#include "commissioning/WindowWrite.h"
 #include "mainwindow/PortControls.h"
 #include "mainwindow/PortPageBuilder.h"
 #include "protocol/uProtocol.h"

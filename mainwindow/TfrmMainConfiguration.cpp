@@ -107,8 +107,8 @@ void TfrmMain::createMenus()
         makeAction(file, "actCommissioningReport", QStringLiteral("Commissioning report\u2026"));
     connect(actCommissioningReport, &QAction::triggered, this, [this] {
         chooseFile(FileChoice::Report, this, [this](const QString& path) {
-            Q_EMIT reportRequested(QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".pdf")
-                                                                      : path);
+            Q_EMIT reportRequested(
+                QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".pdf") : path);
         });
     });
     file->addSeparator();

@@ -107,6 +107,8 @@ TfrmIOLinkSlave::TfrmIOLinkSlave(QWidget* parent) : QDialog(parent)
     cxPageControl1->addTab(cxTabSheet3, QStringLiteral("Parameters"));
     cxTabSheet3->setFrameSender(
         [](const quint8* frame, quint32 len) { SendMsg(frame, len, UsedUDP.load()); });
+    connect(cxTabSheet3->model(), &ParameterModel::writeFinished, this,
+            [this](const ParameterWrite& write) { recordParameterWrite(write); });
     statDialog = new QStatusBar(this);
     statDialog->setObjectName(QStringLiteral("statDialog"));
     statDialog->setSizeGripEnabled(false);
@@ -468,6 +470,37 @@ void TfrmIOLinkSlave::beginWrite(quint16 index, quint8 subIndex, const QByteArra
     write.entry.oldValue = hexText(m_lastRead.value(readKey(nPort, index, subIndex)));
     write.entry.newValue = hexText(data);
     m_write = write;
+}
+
+void TfrmIOLinkSlave::recordParameterWrite(const ParameterWrite& write)
+{
+    if (!m_recorder)
+        return;
+    using Outcome = ParameterWrite::Outcome;
+    CommissioningEntry entry = windowWriteEntry(
+        nPort, (isduName(write.index, write.subindex) + QLatin1Char(' ') + write.name).trimmed());
+    entry.oldValue = write.oldText;
+    entry.newValue = write.newText;
+    entry.acknowledgement = write.outcome == Outcome::NotAcknowledged
+                                ? CommissioningEntry::Acknowledgement::NotAcknowledged
+                                : CommissioningEntry::Acknowledgement::Acknowledged;
+    switch (write.outcome) {
+    case Outcome::NotAcknowledged:
+    case Outcome::Written:
+        entry.readBack = CommissioningEntry::ReadBack::NotDone;
+        break;
+    case Outcome::Verified:
+        entry.readBack = CommissioningEntry::ReadBack::Matched;
+        break;
+    case Outcome::Differs:
+        entry.readBack = CommissioningEntry::ReadBack::Mismatch;
+        break;
+    case Outcome::ReadBackFailed:
+        entry.readBack = CommissioningEntry::ReadBack::Failed;
+        break;
+    }
+    entry.readBackValue = write.readBackText;
+    m_recorder(entry);
 }
 
 void TfrmIOLinkSlave::finishWrite(CommissioningEntry::Acknowledgement acknowledgement,

@@ -2,6 +2,7 @@
 
 #include "commissioning/WindowWrite.h"
 #include "devicedialog/DeviceModelTable.h"
+#include "deviceparameters/ParameterWrite.h"
 #include "protocol/uProtocol.h"
 
 #include <QDialog>
@@ -102,6 +103,8 @@ public:
 
     // Each ISDU and pin-configuration write goes to the recorder once its outcome is known.
     void setWriteRecorder(WriteRecorder recorder) { m_recorder = std::move(recorder); }
+    // A write of the Parameters page, for the recorder.
+    void recordParameterWrite(const ParameterWrite& write);
     // On: an acknowledged write is read back (ISDU read of the same index and subindex).
     void setVerifyWrites(bool verify) { m_verifyWrites = verify; }
 

@@ -209,6 +209,7 @@ QString ParameterModel::write(int row, const QString& text)
     job.index = e.variable.index;
     job.entrySubindex = e.subindex;
     job.writtenText = text.trimmed();
+    job.oldText = e.valueText;
     const DataType* type = e.type();
     const QByteArray standalone =
         e.parent >= 0
@@ -335,6 +336,8 @@ void ParameterModel::onNoAnswer()
             m_entries[row].mismatch = QStringLiteral("not verified: no answer to the read-back");
             Q_EMIT entryChanged(row);
         }
+        if (job.purpose == Job::Purpose::ReadBack)
+            reportWrite(job, ParameterWrite::Outcome::ReadBackFailed);
         break;
     case Job::Purpose::Write:
         if (row >= 0) {
@@ -342,10 +345,12 @@ void ParameterModel::onNoAnswer()
             Q_EMIT entryChanged(row);
         }
         Q_EMIT message(QStringLiteral("The write was not acknowledged."));
+        reportWrite(job, ParameterWrite::Outcome::NotAcknowledged);
         break;
     case Job::Purpose::SystemCommand:
         Q_EMIT message(
             QStringLiteral("%1: no acknowledgement from the device.").arg(job.writtenText));
+        reportWrite(job, ParameterWrite::Outcome::NotAcknowledged);
         break;
     }
     finishCurrent();
@@ -377,6 +382,7 @@ bool ParameterModel::onIsduWriteAck()
     m_current.reset();
     if (job.purpose == Job::Purpose::SystemCommand) {
         Q_EMIT message(QStringLiteral("%1: acknowledged by the device.").arg(job.writtenText));
+        reportWrite(job, ParameterWrite::Outcome::Written);
     } else if (const int row = jobRow(job); row >= 0) {
         const ParameterEntry& e = m_entries.at(row);
         if (e.variable.readable()) {
@@ -387,6 +393,7 @@ bool ParameterModel::onIsduWriteAck()
             return true;
         }
         Q_EMIT message(QStringLiteral("%1 written (it cannot be read back).").arg(e.name()));
+        reportWrite(job, ParameterWrite::Outcome::Written);
     }
     sendNext();
     return true;
@@ -458,12 +465,16 @@ void ParameterModel::compareReadBack(const Job& job)
     ParameterEntry& e = m_entries[row];
     const int whole = e.parent >= 0 ? e.parent : row;
     const State state = m_entries.at(whole).state;
+    ParameterWrite::Outcome outcome = ParameterWrite::Outcome::Verified;
     if (state == State::NoValue) {
         e.mismatch = QStringLiteral("not verified: the device gave no value");
+        outcome = ParameterWrite::Outcome::ReadBackFailed;
     } else if (state != State::Read) {
         e.mismatch = QStringLiteral("not verified: %1").arg(m_entries.at(whole).error);
+        outcome = ParameterWrite::Outcome::ReadBackFailed;
     } else if (decodedValue(row) != job.expected) {
         e.mismatch = QStringLiteral("differs from the written %1").arg(job.writtenText);
+        outcome = ParameterWrite::Outcome::Differs;
     } else {
         e.mismatch.clear();
         Q_EMIT message(QStringLiteral("%1 written and verified.").arg(e.name()));
@@ -471,10 +482,26 @@ void ParameterModel::compareReadBack(const Job& job)
     if (!e.mismatch.isEmpty())
         Q_EMIT message(QStringLiteral("%1: %2.").arg(e.name(), e.mismatch));
     Q_EMIT entryChanged(row);
+    reportWrite(job, outcome, e.valueText);
     if (e.variable.modifiesOtherVariables) {
         for (int r = 0; r < count(); ++r) {
             if (r != whole && m_entries.at(r).parent < 0)
                 read(r);
         }
     }
+}
+
+void ParameterModel::reportWrite(const Job& job, ParameterWrite::Outcome outcome,
+                                 const QString& readBackText)
+{
+    ParameterWrite write;
+    write.index = job.index;
+    write.subindex = job.entrySubindex;
+    const int row = jobRow(job);
+    write.name = row >= 0 ? m_entries.at(row).name() : QString();
+    write.oldText = job.oldText;
+    write.newText = job.writtenText;
+    write.readBackText = readBackText;
+    write.outcome = outcome;
+    Q_EMIT writeFinished(write);
 }

@@ -3,6 +3,7 @@
 #include "deviceparameters/IoddDocument.h"
 #include "deviceparameters/ParameterEntry.h"
 #include "deviceparameters/ParameterRequest.h"
+#include "deviceparameters/ParameterWrite.h"
 #include "deviceparameters/StandardObjects.h"
 
 #include <QHash>
@@ -80,6 +81,8 @@ Q_SIGNALS:
     void identityRead(quint16 vendorId, quint32 deviceId);
     // Outcome of a system command or of a whole write, for a status line.
     void message(const QString& text);
+    // Every write and system command sent, once its outcome is known.
+    void writeFinished(const ParameterWrite& write);
 
 private:
     struct Job
@@ -99,6 +102,8 @@ private:
         // What a read-back must show, as decoded text of the written row.
         QVariant expected;
         QString writtenText;
+        // The row's value text when the write was asked for.
+        QString oldText;
     };
 
     void rebuild(const QList<ParameterVariable>& variables);
@@ -108,6 +113,8 @@ private:
     void applyRead(int row, const QByteArray& data);
     void setWholeState(int row, ParameterEntry::State state, const QString& error);
     void compareReadBack(const Job& job);
+    void reportWrite(const Job& job, ParameterWrite::Outcome outcome,
+                     const QString& readBackText = QString());
     void onTimer();
     void setBusy(bool busy);
     QVariant decodedValue(int row) const;

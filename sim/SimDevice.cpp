@@ -294,3 +294,15 @@ void SimDevice::writeIsdu(quint16 index, quint8 subindex, const QByteArray& data
     }
     m_isdu.insert(key(index, subindex), data);
 }
+
+QList<SimDevice::StoredValue> SimDevice::storedValues() const
+{
+    QList<StoredValue> values;
+    if (m_kind == Kind::None)
+        return values;
+    for (int i = 0; i < IdentityTextCount; ++i)
+        values.append({quint16(kFirstIdentityIndex + i), 0, m_texts[i].toLatin1()});
+    for (auto it = m_isdu.constBegin(); it != m_isdu.constEnd(); ++it)
+        values.append({quint16(it.key() >> 8), quint8(it.key() & 0xFF), it.value()});
+    return values;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QtGlobal>
@@ -87,6 +88,17 @@ public:
     // IODD); nullopt for a parameter that has neither.
     std::optional<QByteArray> readIsdu(quint16 index, quint8 subindex) const;
     void writeIsdu(quint16 index, quint8 subindex, const QByteArray& data);
+
+    struct StoredValue
+    {
+        quint16 index = 0;
+        quint8 subindex = 0;
+        QByteArray data;
+        bool operator==(const StoredValue&) const = default;
+    };
+    // Everything an ISDU write can change, as writeIsdu() takes it back: the identity texts
+    // and every stored parameter; empty for an empty port.
+    QList<StoredValue> storedValues() const;
 
 private:
     static quint32 key(quint16 index, quint8 subindex) { return quint32(index) << 8 | subindex; }

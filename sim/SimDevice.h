@@ -51,6 +51,7 @@ public:
     // "none", a product ID of the maker, or "foreign:VVVV:Product name" (VVVV hexadecimal).
     static std::optional<SimDevice> fromDescription(const QString& description,
                                                     QString* error = nullptr);
+    // As the device was created; writes to its identity texts do not change it.
     QString description() const;
 
     Kind kind() const { return m_kind; }
@@ -108,6 +109,7 @@ private:
     static quint32 bitValue(const QByteArray& field);
 
     Kind m_kind = Kind::None;
+    QString m_description;
     quint8 m_state = 0;
     quint16 m_vendorId = 0;
     quint32 m_deviceId = 0;

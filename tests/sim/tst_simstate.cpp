@@ -170,7 +170,15 @@ void tst_SimState::keepsWritesAcrossRestart()
         bytes(buf, MakeWritePortFunctionParametersFrame(
                        buf, reinterpret_cast<const quint8*>(block.constData()), 224)),
     };
+    // Product ID and name are the identity, not the device's description on the command line.
+    const QByteArray productId("QS0410-B");
     const QByteArray deviceWrites[] = {
+        bytes(buf, MakeWriteSingleFrame(buf, 0, 0x13, 0,
+                                        reinterpret_cast<const quint8*>(productId.constData()),
+                                        quint32(productId.size()))),
+        bytes(buf, MakeWriteSingleFrame(buf, 4, 0x12, 0,
+                                        reinterpret_cast<const quint8*>(productId.constData()),
+                                        quint32(productId.size()))),
         bytes(buf, MakeWriteSingleFrame(buf, 4, 0x18, 0,
                                         reinterpret_cast<const quint8*>(tag.constData()),
                                         quint32(tag.size()))),
@@ -202,6 +210,8 @@ void tst_SimState::keepsWritesAcrossRestart()
     QCOMPARE(readIsdu(socket, 4, 0x18), tag);
     QCOMPARE(readIsdu(socket, 1, 0x40), pins);
     QCOMPARE(readIsdu(socket, 4, 64), switchPoint);
+    QCOMPARE(readIsdu(socket, 0, 0x13), productId);
+    QCOMPARE(readIsdu(socket, 4, 0x12), productId);
     // Unwritten values keep their defaults.
     QCOMPARE(readIsdu(socket, 4, 0x19), QByteArray("***"));
 }

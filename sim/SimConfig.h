@@ -35,6 +35,9 @@ struct SimConfig
     SimFaults faults;
     // Trace lines show every byte instead of cutting long frames short.
     bool traceFullHex = false;
+    // State file (SimState) that SimHost loads on its first start, creates when missing and
+    // writes shortly after every request that changed the state; empty: none.
+    QString statePath;
 
     static std::array<SimDevice, kPortCount> demoDevices();
     // "IOLink", "DI", "DO" or "DIDO" from the master catalogue; "IOLink" for an unknown model.

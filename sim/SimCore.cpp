@@ -33,40 +33,53 @@ SimCore::SimCore(const SimConfig& config)
 
 SimCore::Outcome SimCore::processTcp(const QByteArray& frame)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
     Outcome outcome;
-    const int before = m_engine.violationCount();
-    m_log.append({SimTransport::Tcp, frame});
-    if (m_log.size() > kMaxLogEntries)
-        m_log.removeFirst();
-    if (!swallowed(frame, &outcome.notes))
-        finish(m_engine.handleFrame(m_faults.alterWrites ? alteredWrite(frame) : frame), false,
-               &outcome);
-    outcome.notes += newViolations(before);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const int before = m_engine.violationCount();
+        const quint64 generation = m_engine.stateGeneration();
+        m_log.append({SimTransport::Tcp, frame});
+        if (m_log.size() > kMaxLogEntries)
+            m_log.removeFirst();
+        if (!swallowed(frame, &outcome.notes))
+            finish(m_engine.handleFrame(m_faults.alterWrites ? alteredWrite(frame) : frame), false,
+                   &outcome);
+        outcome.notes += newViolations(before);
+        outcome.stateChanged = m_engine.stateGeneration() != generation;
+    }
+    if (outcome.stateChanged && m_stateChanged)
+        m_stateChanged();
     return outcome;
 }
 
 SimCore::Outcome SimCore::processUdp(const QByteArray& datagram, const QHostAddress& sender)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
     Outcome outcome;
-    const int before = m_engine.violationCount();
-    const std::optional<QByteArray> frame = m_engine.unwrapDatagram(datagram);
-    if (frame) {
-        m_log.append({SimTransport::Udp, *frame});
-        if (m_log.size() > kMaxLogEntries)
-            m_log.removeFirst();
-        if (!swallowed(*frame, &outcome.notes)) {
-            const SimEngine::UdpReply reply = m_engine.handleUdpFrame(
-                m_faults.alterWrites ? alteredWrite(*frame) : *frame, sender);
-            if (reply.unregistered)
-                outcome.notes.append(QStringLiteral("no address registration yet: not answered"));
-            outcome.address = reply.address;
-            outcome.port = reply.port;
-            finish(reply.frames, true, &outcome);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const int before = m_engine.violationCount();
+        const quint64 generation = m_engine.stateGeneration();
+        const std::optional<QByteArray> frame = m_engine.unwrapDatagram(datagram);
+        if (frame) {
+            m_log.append({SimTransport::Udp, *frame});
+            if (m_log.size() > kMaxLogEntries)
+                m_log.removeFirst();
+            if (!swallowed(*frame, &outcome.notes)) {
+                const SimEngine::UdpReply reply = m_engine.handleUdpFrame(
+                    m_faults.alterWrites ? alteredWrite(*frame) : *frame, sender);
+                if (reply.unregistered)
+                    outcome.notes.append(
+                        QStringLiteral("no address registration yet: not answered"));
+                outcome.address = reply.address;
+                outcome.port = reply.port;
+                finish(reply.frames, true, &outcome);
+            }
         }
+        outcome.notes += newViolations(before);
+        outcome.stateChanged = m_engine.stateGeneration() != generation;
     }
-    outcome.notes += newViolations(before);
+    if (outcome.stateChanged && m_stateChanged)
+        m_stateChanged();
     return outcome;
 }
 

@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QStringList>
 
+#include <functional>
 #include <mutex>
 #include <utility>
 
@@ -32,10 +33,18 @@ public:
         int delayMs = 0;
         int tcpWriteChunk = 0;
         int tcpCloseAfterFrames = 0;
-        QStringList notes; // why nothing or less than usual was answered, faults found
+        QStringList notes;         // why nothing or less than usual was answered, faults found
+        bool stateChanged = false; // the request changed what SimState keeps
     };
 
     explicit SimCore(const SimConfig& config);
+
+    // Called after a request changed the state, outside the lock, on the thread that
+    // processed it. Set before any request is processed.
+    void setStateChangedHandler(std::function<void()> handler)
+    {
+        m_stateChanged = std::move(handler);
+    }
 
     Outcome processTcp(const QByteArray& frame);
     Outcome processUdp(const QByteArray& datagram, const QHostAddress& sender);
@@ -71,4 +80,5 @@ private:
     SimFaults m_faults;
     QRandomGenerator m_random;
     QList<SimLogEntry> m_log;
+    std::function<void()> m_stateChanged;
 };

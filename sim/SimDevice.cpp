@@ -98,6 +98,7 @@ SimDevice SimDevice::maker(const QString& productId)
     device.m_texts[ProductName] = second.isEmpty() ? QStringLiteral("IO-Link %1 module").arg(kind)
                                                    : QStringLiteral("IO-Link module set");
     device.m_texts[ProductId] = productId;
+    device.m_description = productId;
     device.m_texts[ProductText] = QStringLiteral("%1 channels").arg(device.m_channels);
     device.m_texts[SerialNumber] = QStringLiteral("VYK%1").arg(digits.left(8), 8, QLatin1Char('0'));
     device.m_texts[HardwareRevision] = QStringLiteral("HW1.1");
@@ -118,6 +119,9 @@ SimDevice SimDevice::foreign(quint16 vendorId, const QString& productName)
     device.m_texts[VendorText] = QStringLiteral("Sensors and actuators");
     device.m_texts[ProductName] = productName;
     device.m_texts[ProductId] = productName;
+    device.m_description =
+        QStringLiteral("foreign:%1:%2")
+            .arg(QString::number(vendorId, 16).toUpper().rightJustified(4, u'0'), productName);
     device.m_texts[ProductText] = QStringLiteral("IO-Link device");
     device.m_texts[SerialNumber] = QStringLiteral("SN000001");
     device.m_texts[HardwareRevision] = QStringLiteral("1.0");
@@ -180,17 +184,7 @@ std::optional<SimDevice> SimDevice::fromDescription(const QString& description, 
 
 QString SimDevice::description() const
 {
-    switch (m_kind) {
-    case Kind::None:
-        return QStringLiteral("none");
-    case Kind::Maker:
-        return m_texts[ProductId];
-    case Kind::Foreign:
-        return QStringLiteral("foreign:%1:%2")
-            .arg(QString::number(m_vendorId, 16).toUpper().rightJustified(4, u'0'),
-                 m_texts[ProductName]);
-    }
-    return {};
+    return m_kind == Kind::None ? QStringLiteral("none") : m_description;
 }
 
 QString SimDevice::identityText(IdentityText which) const
@@ -293,4 +287,16 @@ void SimDevice::writeIsdu(quint16 index, quint8 subindex, const QByteArray& data
         return;
     }
     m_isdu.insert(key(index, subindex), data);
+}
+
+QList<SimDevice::StoredValue> SimDevice::storedValues() const
+{
+    QList<StoredValue> values;
+    if (m_kind == Kind::None)
+        return values;
+    for (int i = 0; i < IdentityTextCount; ++i)
+        values.append({quint16(kFirstIdentityIndex + i), 0, m_texts[i].toLatin1()});
+    for (auto it = m_isdu.constBegin(); it != m_isdu.constEnd(); ++it)
+        values.append({quint16(it.key() >> 8), quint8(it.key() & 0xFF), it.value()});
+    return values;
 }

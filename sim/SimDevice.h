@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QtGlobal>
@@ -50,6 +51,7 @@ public:
     // "none", a product ID of the maker, or "foreign:VVVV:Product name" (VVVV hexadecimal).
     static std::optional<SimDevice> fromDescription(const QString& description,
                                                     QString* error = nullptr);
+    // As the device was created; writes to its identity texts do not change it.
     QString description() const;
 
     Kind kind() const { return m_kind; }
@@ -88,6 +90,17 @@ public:
     std::optional<QByteArray> readIsdu(quint16 index, quint8 subindex) const;
     void writeIsdu(quint16 index, quint8 subindex, const QByteArray& data);
 
+    struct StoredValue
+    {
+        quint16 index = 0;
+        quint8 subindex = 0;
+        QByteArray data;
+        bool operator==(const StoredValue&) const = default;
+    };
+    // Everything an ISDU write can change, as writeIsdu() takes it back: the identity texts
+    // and every stored parameter; empty for an empty port.
+    QList<StoredValue> storedValues() const;
+
 private:
     static quint32 key(quint16 index, quint8 subindex) { return quint32(index) << 8 | subindex; }
     static QByteArray bitField(quint32 bits, int length);
@@ -96,6 +109,7 @@ private:
     static quint32 bitValue(const QByteArray& field);
 
     Kind m_kind = Kind::None;
+    QString m_description;
     quint8 m_state = 0;
     quint16 m_vendorId = 0;
     quint32 m_deviceId = 0;

@@ -73,6 +73,7 @@ QList<QByteArray> SimEngine::handleFrame(const QByteArray& deviceFrame)
     case SimFrame::kFuncPortFunction:
         if (control == SimFrame::kControlWrite) {
             m_block = data;
+            ++m_stateGeneration;
             return {SimFrame::build(control, 0, SimFrame::kFuncPortFunction)};
         }
         return {SimFrame::build(control, 0, SimFrame::kFuncPortFunction, m_block)};
@@ -111,9 +112,11 @@ QList<QByteArray> SimEngine::answerMaster(quint8 control, quint8 item, const QBy
     switch (item) {
     case SimFrame::kItemMac:
         m_mac = data;
+        ++m_stateGeneration;
         break;
     case SimFrame::kItemNetwork:
         setNetworkSettings(readLe32(data, 0), readLe32(data, 4), readLe32(data, 8));
+        ++m_stateGeneration;
         break;
     case SimFrame::kItemRegistration:
         m_registeredProtocol = quint8(data.at(0));
@@ -133,6 +136,7 @@ QByteArray SimEngine::answerIsdu(quint8 control, quint8 port, const QByteArray& 
     QByteArray answer = data.left(3);
     if (control == SimFrame::kControlWrite) {
         m_devices[port].writeIsdu(index, subindex, data.mid(4));
+        ++m_stateGeneration;
         return SimFrame::build(control, port, SimFrame::kFuncIsdu, answer);
     }
     const QByteArray value = m_devices[port].readIsdu(index, subindex).value_or(QByteArray());

@@ -67,6 +67,10 @@ public:
     std::optional<QByteArray> isdu(int port, quint16 index, quint8 subindex) const;
     void setIsdu(int port, quint16 index, quint8 subindex, const QByteArray& data);
 
+    // Counts the requests that changed what a tool can read back as setup (MAC, network
+    // settings, port-function block, ISDU writes); an address registration does not.
+    quint64 stateGeneration() const { return m_stateGeneration; }
+
     bool isRegistered() const { return m_registrationCount > 0; }
     int registrationCount() const { return m_registrationCount; }
     quint8 registeredProtocol() const { return m_registeredProtocol; }
@@ -101,6 +105,7 @@ private:
     QByteArray m_block;
     std::array<SimDevice, SimConfig::kPortCount> m_devices;
 
+    quint64 m_stateGeneration = 0;
     int m_registrationCount = 0;
     quint8 m_registeredProtocol = 0;
     quint32 m_registeredIp = 0;

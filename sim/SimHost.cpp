@@ -1,9 +1,11 @@
 #include "sim/SimHost.h"
 
 #include "sim/SimServer.h"
+#include "sim/SimState.h"
 
 #include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -14,7 +16,15 @@ constexpr std::size_t kMaxTraceLines = 10000;
 
 SimHost::SimHost(const SimConfig& config, QObject* parent)
     : QObject(parent), m_config(config), m_core(config)
-{}
+{
+    if (m_config.statePath.isEmpty())
+        return;
+    m_stateTimer = new QTimer(this);
+    m_stateTimer->setSingleShot(true);
+    m_stateTimer->setInterval(kStateWriteDelayMs);
+    connect(m_stateTimer, &QTimer::timeout, this, &SimHost::writePendingState);
+    m_core.setStateChangedHandler([this] { noteStateChanged(); });
+}
 
 SimHost::~SimHost()
 {
@@ -26,6 +36,11 @@ bool SimHost::start(QString* error)
     std::lock_guard<std::mutex> life(m_lifeMutex);
     if (m_thread)
         return true;
+    if (!m_config.statePath.isEmpty() && !m_stateLoaded) {
+        if (!loadState(error))
+            return false;
+        m_stateLoaded = true;
+    }
 
     {
         std::lock_guard<std::mutex> lock(m_workerMutex);
@@ -98,6 +113,11 @@ void SimHost::stop()
     joinWorker();
     m_udpPort.store(0);
     m_tcpPort.store(0);
+    if (m_stateDirty.load()) {
+        QString error;
+        if (!writeState(&error))
+            Q_EMIT stateProblem(error);
+    }
 }
 
 bool SimHost::isRunning() const
@@ -144,4 +164,65 @@ void SimHost::flushTrace()
     }
     for (const QString& line : lines)
         Q_EMIT trace(line);
+}
+
+bool SimHost::loadState(QString* error)
+{
+    const QString& path = m_config.statePath;
+    bool missing = false;
+    QStringList problems;
+    const std::optional<SimState> state = SimState::readFile(path, &missing, &problems);
+    if (missing)
+        return writeState(error);
+    if (state) {
+        problems = m_core.withEngine([&](SimEngine& engine) {
+            QStringList mismatches = state->mismatches(engine, path);
+            if (mismatches.isEmpty())
+                state->applyTo(engine);
+            return mismatches;
+        });
+    }
+    if (problems.isEmpty())
+        return true;
+    if (error)
+        *error = problems.join(u'\n');
+    return false;
+}
+
+bool SimHost::writeState(QString* error)
+{
+    if (m_config.statePath.isEmpty())
+        return true;
+    std::lock_guard<std::mutex> lock(m_stateWriteMutex);
+    // Cleared before the copy: a change after it marks the state again.
+    m_stateDirty.store(false);
+    const SimState state =
+        m_core.withEngine([](const SimEngine& engine) { return SimState::capture(engine); });
+    QString problem;
+    if (state.writeFile(m_config.statePath, &problem))
+        return true;
+    if (error)
+        *error = problem;
+    return false;
+}
+
+void SimHost::noteStateChanged()
+{
+    if (!m_stateDirty.exchange(true))
+        QMetaObject::invokeMethod(this, "scheduleStateWrite", Qt::QueuedConnection);
+}
+
+void SimHost::scheduleStateWrite()
+{
+    if (!m_stateTimer->isActive())
+        m_stateTimer->start();
+}
+
+void SimHost::writePendingState()
+{
+    if (!m_stateDirty.load())
+        return;
+    QString error;
+    if (!writeState(&error))
+        Q_EMIT stateProblem(error);
 }

@@ -19,6 +19,7 @@
 #include <utility>
 
 class QThread;
+class QTimer;
 class SimServer;
 
 // Serves a SimEngine over UDP (SLMP envelope) and TCP (bare frames) from a worker thread of
@@ -34,10 +35,15 @@ public:
     ~SimHost() override;
 
     // Binds the configured transports; port 0 takes a free port. Starting a running host
-    // does nothing.
+    // does nothing. With a state file, the first start loads it, or creates it from the
+    // configuration when it does not exist; a file that cannot be read, is damaged or belongs
+    // to another model or other devices fails the start and changes nothing.
     bool start(QString* error = nullptr);
-    // Closes the sockets and ends the worker thread; harmless when not running.
+    // Closes the sockets and ends the worker thread, then writes any state change not yet in
+    // the state file; harmless when not running.
     void stop();
+    // Writes the state file now (nothing to do without one).
+    bool writeState(QString* error = nullptr);
     bool isRunning() const;
 
     QHostAddress bindAddress() const { return m_config.bindAddress; }
@@ -65,9 +71,14 @@ public:
 Q_SIGNALS:
     // Emitted on the thread the host lives in, from its event loop.
     void trace(const QString& line);
+    // The state file could not be written; emitted on the thread that tried (the host's, or
+    // the one that called stop()).
+    void stateProblem(const QString& message);
 
 private Q_SLOTS:
     void flushTrace();
+    void scheduleStateWrite();
+    void writePendingState();
 
 private:
     enum class WorkerState
@@ -81,6 +92,9 @@ private:
     // Ends the worker thread and deletes it; with the life lock held.
     void joinWorker();
     void queueTrace(const QString& line);
+    bool loadState(QString* error);
+    // From the thread that processed the request.
+    void noteStateChanged();
 
     const SimConfig m_config;
     SimCore m_core;
@@ -102,4 +116,12 @@ private:
 
     std::mutex m_traceMutex;
     std::deque<QString> m_traceLines;
+
+    // Changes are gathered for a short while and written together, on the host's thread.
+    static constexpr int kStateWriteDelayMs = 200;
+    QTimer* m_stateTimer = nullptr;
+    std::atomic<bool> m_stateDirty{false};
+    bool m_stateLoaded = false; // under the life lock
+    // Serialises writes of the state file; taken before the engine's lock.
+    std::mutex m_stateWriteMutex;
 };

@@ -4,6 +4,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <csignal>
@@ -214,6 +215,7 @@ SimConfig configFrom(const QCommandLineParser& parser)
     applyDeviceStates(parser, config);
     config.faults = faultsFrom(parser);
     config.traceFullHex = parser.isSet(QStringLiteral("full-hex"));
+    config.statePath = parser.value(QStringLiteral("state"));
     return config;
 }
 
@@ -308,6 +310,19 @@ int main(int argc, char* argv[])
         {QStringLiteral("garbage"),
          QStringLiteral("Fault: send N random bytes before every response."), QStringLiteral("n")},
         {QStringLiteral("full-hex"), QStringLiteral("Print long frames in full.")},
+        {QStringLiteral("state"),
+         QStringLiteral(
+             "Keep what a tool writes (MAC, network settings, port-function block, the devices' "
+             "ISDU values) in FILE across restarts: loaded at start, created from the options "
+             "when missing, rewritten shortly after every write and on exit. A damaged file, or "
+             "one saved for another --model or other --device settings, stops the start and is "
+             "left as it is. FILE is JSON: {\"format\": \"vyrk-master-sim-state\", "
+             "\"version\": 1, \"model\": ORDER-NO, \"mac\": \"02:00:56:59:52:4B\", "
+             "\"network\": {\"ip\", \"mask\", \"gateway\": dotted IPv4}, "
+             "\"portFunctionBlock\": hex (32 or 224 bytes), \"ports\": 8 x {\"device\": "
+             "as --device, \"isdu\": [{\"index\": 0-65535, \"subindex\": 0-255, "
+             "\"value\": hex, at most 255 bytes}]}}; see docs/simulated-master.md."),
+         QStringLiteral("file")},
     });
     parser.process(app);
     const QStringList stray = parser.positionalArguments();
@@ -317,7 +332,11 @@ int main(int argc, char* argv[])
     const SimConfig config = configFrom(parser);
     SimHost host(config);
     QObject::connect(&host, &SimHost::trace, &app, printLine);
+    QObject::connect(&host, &SimHost::stateProblem, &app, [](const QString& message) {
+        std::fprintf(stderr, "vyrk-master-sim: %s\n", qPrintable(message));
+    });
     host.setTraceEnabled(true);
+    const bool stateExisted = !config.statePath.isEmpty() && QFileInfo::exists(config.statePath);
     QString error;
     if (!host.start(&error))
         fail(error);
@@ -336,6 +355,10 @@ int main(int argc, char* argv[])
     for (int port = 0; port < SimConfig::kPortCount; ++port)
         printLine(
             QStringLiteral("  port %1: %2").arg(port).arg(config.devices[port].description()));
+    if (!config.statePath.isEmpty())
+        printLine(QStringLiteral("  state %1 (%2)")
+                      .arg(config.statePath,
+                           stateExisted ? QStringLiteral("loaded") : QStringLiteral("created")));
 
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);

@@ -55,6 +55,8 @@ private Q_SLOTS:
     void identityAndDocumentKeepValues();
     void systemCommand();
     void answerFromInsideSender();
+    void writeOutcomeReported_data();
+    void writeOutcomeReported();
 };
 
 void TestParameterModel::standardObjectsWithoutIodd()
@@ -330,6 +332,53 @@ void TestParameterModel::answerFromInsideSender()
         readable += model.entry(row).parent < 0 ? 1 : 0;
     QCOMPARE(sent, readable);
     QCOMPARE(model.entry(model.rowOf(0x12)).state, State::Read);
+}
+
+void TestParameterModel::writeOutcomeReported_data()
+{
+    using Outcome = ParameterWrite::Outcome;
+    QTest::addColumn<bool>("acknowledged");
+    QTest::addColumn<QByteArray>("readBack"); // null: no answer to the read-back
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("verified") << true << QByteArray("Line 3") << int(Outcome::Verified) << "Line 3";
+    QTest::newRow("differs") << true << QByteArray("Line 4") << int(Outcome::Differs) << "Line 4";
+    QTest::newRow("no value") << true << QByteArray("") << int(Outcome::ReadBackFailed) << "";
+    QTest::newRow("read-back unanswered")
+        << true << QByteArray() << int(Outcome::ReadBackFailed) << "";
+    QTest::newRow("not acknowledged")
+        << false << QByteArray() << int(Outcome::NotAcknowledged) << "";
+}
+
+void TestParameterModel::writeOutcomeReported()
+{
+    QFETCH(bool, acknowledged);
+    QFETCH(QByteArray, readBack);
+    QFETCH(int, outcome);
+    QFETCH(QString, shown);
+    ParameterModel model;
+    Recorder rec;
+    rec.attach(model);
+    model.setAnswerTimeout(10);
+    model.setResends(0);
+    const int row = model.rowOf(0x19);
+    model.read(row);
+    QVERIFY(model.onIsduRead(0x19, 0, "Line 2"));
+    QSignalSpy written(&model, &ParameterModel::writeFinished);
+    QCOMPARE(model.write(row, QStringLiteral("Line 3")), QString());
+    if (acknowledged) {
+        QVERIFY(model.onIsduWriteAck());
+        if (!readBack.isNull())
+            QVERIFY(model.onIsduRead(0x19, 0, readBack));
+    }
+    QTRY_COMPARE(written.size(), 1);
+    const auto write = written.first().first().value<ParameterWrite>();
+    QCOMPARE(int(write.outcome), outcome);
+    QCOMPARE(write.index, quint16(0x19));
+    QCOMPARE(write.name, QStringLiteral("FunctionTag"));
+    QCOMPARE(write.oldText, QStringLiteral("Line 2"));
+    QCOMPARE(write.newText, QStringLiteral("Line 3"));
+    QCOMPARE(write.readBackText, shown);
 }
 
 QTEST_GUILESS_MAIN(TestParameterModel)

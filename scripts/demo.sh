@@ -55,7 +55,11 @@ trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-build/default/sim/vyrk-master-sim --bind "$master" &
+# The simulated master keeps what the tool writes across demo runs, so that a saved
+# configuration can be compared with it after a restart.
+state_dir="${XDG_STATE_HOME:-$HOME/.local/state}/vyrkiolinktool-demo"
+mkdir -p "$state_dir"
+build/default/sim/vyrk-master-sim --bind "$master" --state "$state_dir/master.json" &
 sim_pid=$!
 sleep 0.5
 if ! kill -0 "$sim_pid" 2>/dev/null; then

@@ -8,6 +8,14 @@
 #include <QTcpSocket>
 #include <QUdpSocket>
 
+#ifdef Q_OS_UNIX
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 constexpr int kWaitMs = 1000;
@@ -71,6 +79,56 @@ QList<double> PlainLoopback::udpRoundTrips(const QHostAddress& master, quint16 p
         trips << msOf(t);
     }
     return trips;
+}
+
+QList<double> PlainLoopback::udpRoundTripsBare(const QHostAddress& master, quint16 port,
+                                               const QList<QByteArray>& frames)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0)
+        return {};
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_in remote{};
+    remote.sin_family = AF_INET;
+    remote.sin_addr.s_addr = htonl(master.toIPv4Address());
+    remote.sin_port = htons(port);
+    socklen_t localLen = sizeof local;
+    timeval wait{kWaitMs / 1000, 0};
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLen) != 0 ||
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait) != 0) {
+        ::close(fd);
+        return {};
+    }
+    quint8 buf[kRequestBufferLen];
+    const QByteArray registration =
+        bytes(buf, MakeReadIPPortFrame(1, 0x7F000001, ntohs(local.sin_port), buf));
+    QList<double> trips;
+    for (const QByteArray& frame : QList<QByteArray>{registration} + frames) {
+        quint8 datagram[kRequestBufferLen + kSlmpHeaderLen + 256];
+        if (frame.size() > qsizetype(sizeof datagram) - kSlmpHeaderLen)
+            break;
+        const int n = MakeCCLinkUDPFrame(reinterpret_cast<const quint8*>(frame.constData()),
+                                         quint32(frame.size()), datagram);
+        QElapsedTimer t;
+        t.start();
+        char answer[4096];
+        if (::sendto(fd, datagram, std::size_t(n), 0, reinterpret_cast<sockaddr*>(&remote),
+                     sizeof remote) != n ||
+            ::recv(fd, answer, sizeof answer, 0) <= 0) {
+            trips.clear();
+            break;
+        }
+        trips << msOf(t);
+    }
+    ::close(fd);
+    return trips;
+#else
+    return udpRoundTrips(master, port, frames);
+#endif
 }
 
 QList<double> PlainLoopback::tcpRoundTrips(const QHostAddress& master, quint16 port,

@@ -14,6 +14,10 @@ public:
     // the registration's first; empty when an answer did not come within a second.
     static QList<double> udpRoundTrips(const QHostAddress& master, quint16 port,
                                        const QList<QByteArray>& frames);
+    // The same with the system's own blocking socket calls, without the toolkit (where the
+    // system has them; elsewhere the toolkit's figures above).
+    static QList<double> udpRoundTripsBare(const QHostAddress& master, quint16 port,
+                                           const QList<QByteArray>& frames);
     // TCP: the connection set-up counts as the first round trip, then one per frame.
     static QList<double> tcpRoundTrips(const QHostAddress& master, quint16 port,
                                        const QList<QByteArray>& frames);

@@ -19,6 +19,7 @@
 #include "sim/SimHost.h"
 #include "sim/SimIodds.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -67,12 +68,26 @@ SimConfig eightDevices(quint16 udpPort)
     return config;
 }
 
+// Sleeps in an event loop, as the tool's GUI thread does, until done() holds; checked after
+// every event the loop handles.
 bool waitFor(const std::function<bool()>& done, int ms = 10000)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    limit.start(ms);
+    // A zero-time check after each wake-up: cheap, and the loop still sleeps while idle.
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    if (done())
+        return true;
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, &loop,
+                     [&] { check.start(0); });
+    loop.exec();
     return done();
 }
 
@@ -153,7 +168,7 @@ int main(int argc, char** argv)
         const double ms = msSince(t);
         const QList<QByteArray> asked = framesOf(tool.requestLog());
         requests = int(asked.size());
-        const double plain = sum(PlainLoopback::udpRoundTrips(kMaster, floor.udpPort(), asked));
+        const double plain = sum(PlainLoopback::udpRoundTripsBare(kMaster, floor.udpPort(), asked));
         if (run > 0) {
             save << ms;
             saveFloor << plain;
@@ -227,8 +242,8 @@ int main(int argc, char** argv)
         const double ms = msSince(t);
         if (!allOk)
             std::printf("apply: a step failed\n");
-        const double plain = sum(
-            PlainLoopback::udpRoundTrips(kMaster, floor.udpPort(), framesOf(tool.requestLog())));
+        const double plain = sum(PlainLoopback::udpRoundTripsBare(kMaster, floor.udpPort(),
+                                                                  framesOf(tool.requestLog())));
         if (run > 0) {
             apply << ms;
             applyFloor << plain;

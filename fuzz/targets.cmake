@@ -17,3 +17,6 @@ set(VYRK_FUZZ_LIBS_fuzz_configuration vyrk_configuration)
 # The simulated master's state file.
 list(APPEND VYRK_FUZZ_TARGETS fuzz_simstate)
 set(VYRK_FUZZ_LIBS_fuzz_simstate vyrk_sim)
+# A line of the commissioning log.
+list(APPEND VYRK_FUZZ_TARGETS fuzz_commissioninglog)
+set(VYRK_FUZZ_LIBS_fuzz_commissioninglog vyrk_commissioning)

@@ -16,6 +16,7 @@
 #include "configuration/ConfigurationWriter.h"
 #include "link/MasterConnect.h"
 #include "link/uProtocoProcessing.h"
+#include "protocol/uProtocol.h"
 #include "sim/SimHost.h"
 #include "sim/SimIodds.h"
 
@@ -157,7 +158,7 @@ int main(int argc, char** argv)
     auto channel = std::make_unique<LinkChannel>();
 
     // Save.
-    QList<double> save, saveFloor;
+    QList<double> save, saveFloor, saveBare;
     MasterReading original;
     int requests = 0;
     for (int run = 0; run <= runs; ++run) {
@@ -168,15 +169,46 @@ int main(int argc, char** argv)
         const double ms = msSince(t);
         const QList<QByteArray> asked = framesOf(tool.requestLog());
         requests = int(asked.size());
-        const double plain = sum(PlainLoopback::udpRoundTripsBare(kMaster, floor.udpPort(), asked));
+        const double plain = sum(PlainLoopback::udpRoundTrips(kMaster, floor.udpPort(), asked));
+        const double bare = sum(PlainLoopback::udpRoundTripsBare(kMaster, floor.udpPort(), asked));
         if (run > 0) {
             save << ms;
             saveFloor << plain;
+            saveBare << bare;
         }
     }
-    std::printf(
-        "save: %d requests %.2f ms, plain round trips %.2f ms, ratio %.2fx (goal <= 1.5x)\n",
-        requests, median(save), median(saveFloor), median(save) / median(saveFloor));
+    std::printf("save: %d requests %.2f ms; blocking toolkit client %.2f ms, ratio %.2fx; bare "
+                "system calls %.2f ms, ratio %.2fx (goal <= 1.5x)\n",
+                requests, median(save), median(saveFloor), median(save) / median(saveFloor),
+                median(saveBare), median(save) / median(saveBare));
+
+    // The exchange alone: as many order-number requests, one after the other.
+    {
+        std::array<quint8, 64> buf{};
+        const QByteArray orderNo(reinterpret_cast<const char*>(buf.data()),
+                                 MakeReadOrderNoFrame(buf.data()));
+        QList<double> plainRequests;
+        for (int run = 0; run <= runs; ++run) {
+            int left = requests;
+            bool done = false;
+            std::function<void()> next = [&] {
+                channel->exchange()->request(orderNo, [&](const ExchangeResult&) {
+                    if (--left > 0)
+                        next();
+                    else
+                        done = true;
+                });
+            };
+            QElapsedTimer t;
+            t.start();
+            next();
+            waitFor([&done] { return done; });
+            if (run > 0)
+                plainRequests << msSince(t);
+        }
+        std::printf("exchange alone: %d order-number requests %.2f ms\n", requests,
+                    median(plainRequests));
+    }
 
     // Compare.
     tool.withEngine([](SimEngine& e) { changeEverything(e); });
@@ -219,7 +251,7 @@ int main(int argc, char** argv)
                 median(compare) / median(compareFloor));
 
     // Apply.
-    QList<double> apply, applyFloor;
+    QList<double> apply, applyFloor, applyBare;
     int steps = 0;
     for (int run = 0; run <= runs; ++run) {
         tool.withEngine([](SimEngine& e) { changeEverything(e); });
@@ -242,16 +274,20 @@ int main(int argc, char** argv)
         const double ms = msSince(t);
         if (!allOk)
             std::printf("apply: a step failed\n");
-        const double plain = sum(PlainLoopback::udpRoundTripsBare(kMaster, floor.udpPort(),
-                                                                  framesOf(tool.requestLog())));
+        const QList<QByteArray> asked = framesOf(tool.requestLog());
+        const double plain = sum(PlainLoopback::udpRoundTrips(kMaster, floor.udpPort(), asked));
+        floor.withEngine([](SimEngine& e) { changeEverything(e); });
+        const double bare = sum(PlainLoopback::udpRoundTripsBare(kMaster, floor.udpPort(), asked));
         if (run > 0) {
             apply << ms;
             applyFloor << plain;
+            applyBare << bare;
         }
     }
-    std::printf("apply: %d writes, each read back, %.2f ms, plain round trips %.2f ms, ratio "
-                "%.2fx (goal <= 2x)\n",
-                steps, median(apply), median(applyFloor), median(apply) / median(applyFloor));
+    std::printf("apply: %d writes, each read back, %.2f ms; blocking toolkit client %.2f ms, "
+                "ratio %.2fx; bare system calls %.2f ms, ratio %.2fx (goal <= 2x)\n",
+                steps, median(apply), median(applyFloor), median(apply) / median(applyFloor),
+                median(applyBare), median(apply) / median(applyBare));
 
     channel.reset();
     UnInitSocketServer();

@@ -1,5 +1,6 @@
 #include "link/uProtocoProcessing.h"
 
+#include "link/LinkTraffic.h"
 #include "link/TcpClient.h"
 #include "link/TcpConnection.h"
 #include "link/UdpSendSocket.h"
@@ -104,6 +105,30 @@ bool hasIdentityEntry(quint8 port)
     return false;
 }
 
+void noteUdp(const QHostAddress& from, quint16 fromPort, const quint8* buf, std::size_t len,
+             const char* dropReason)
+{
+    if (!LinkTrafficWanted())
+        return;
+    const LinkTrafficEnds ends{
+        IocpUdpSocket1 != nullptr ? IocpUdpSocket1->localAddress().toIPv4Address() : 0,
+        IocpUdpServer1 != nullptr ? IocpUdpServer1->listenPort() : quint16(0), from.toIPv4Address(),
+        fromPort};
+    NoteLinkTraffic(TrafficDirection::Received, TrafficTransport::Udp, ends, buf, len, dropReason);
+}
+
+void noteTcp(const TcpConnection& context, const quint8* buf, std::size_t len,
+             const char* dropReason)
+{
+    if (!LinkTrafficWanted())
+        return;
+    const TcpConnection::Ends e = context.ends();
+    NoteLinkTraffic(TrafficDirection::Received, TrafficTransport::Tcp,
+                    {e.localAddress, e.localPort, e.peerAddress, e.peerPort}, buf, len, dropReason);
+}
+
+const char* decodeFrame(const quint8* buf, std::size_t len, const LinkPeer& peer);
+
 // The first transport the master answers on is kept for the rest of the run.
 bool claimTransport(LinkTransport transport)
 {
@@ -197,7 +222,6 @@ bool SendMsg(const quint8* buf, quint32 len, bool isUsedUDP, SendFailure* failur
             return failed(SendFailure::Reported);
         }
         const int n = MakeCCLinkUDPFrame(buf, len, datagram.data());
-        qCDebug(lcFrames) << "udp >" << hexOf(buf, len);
         QString error;
         if (!IocpUdpSocket1->SendBuffer(datagram.data(), std::size_t(n), &error)) {
             if (errorText != nullptr)
@@ -208,10 +232,8 @@ bool SendMsg(const quint8* buf, quint32 len, bool isUsedUDP, SendFailure* failur
         }
         return true;
     }
-    if (curRemoteContext && curRemoteContext->Send(buf, len)) {
-        qCDebug(lcFrames) << "tcp >" << hexOf(buf, len);
+    if (curRemoteContext && curRemoteContext->Send(buf, len))
         return true;
-    }
     qCDebug(lcFrames) << "tcp > not sent, no connection:" << hexOf(buf, len);
     return failed(SendFailure::NoConnection);
 }
@@ -228,22 +250,27 @@ void TMyEventHandler::IocpUdpServer1DataReceived(const QHostAddress& from, const
     // Only the master we send to may speak: anyone else on the segment is ignored.
     if (IocpUdpSocket1 == nullptr ||
         !from.isEqual(IocpUdpSocket1->remoteAddress(), QHostAddress::ConvertV4MappedToIPv4)) {
-        logDrop(peer, len, "foreign source, not the master's address");
+        const char* why = "foreign source, not the master's address";
+        logDrop(peer, len, why);
+        noteUdp(from, fromPort, buf, len, why);
         return;
     }
     // A master that answered on TCP answers nothing over UDP.
     if (linkTransport.load() == LinkTransport::Tcp) {
-        logDrop(peer, len, "the link is on TCP");
+        const char* why = "the link is on TCP";
+        logDrop(peer, len, why);
+        noteUdp(from, fromPort, buf, len, why);
         return;
     }
     const char* failure = nullptr;
     const ByteView frame = AcceptDatagram(buf, len, &failure);
     if (frame.data == nullptr) {
         logDrop(peer, len, failure);
+        noteUdp(from, fromPort, buf, len, failure);
         return;
     }
-    qCDebug(lcFrames) << "udp <" << hexOf(frame.data, frame.size);
-    DataReceived(frame.data, frame.size, peer);
+    const char* dropped = decodeFrame(frame.data, frame.size, peer);
+    noteUdp(from, fromPort, buf, len, dropped);
 }
 
 void TMyEventHandler::IocpTcpClient1DataReceived(TcpConnection& Context, const quint8* buf,
@@ -251,20 +278,26 @@ void TMyEventHandler::IocpTcpClient1DataReceived(TcpConnection& Context, const q
 {
     const LinkPeer peer{"tcp", nullptr, &Context.host(), Context.port()};
     if (linkTransport.load() == LinkTransport::Udp) {
-        logDrop(peer, len, "the link is on UDP");
+        const char* why = "the link is on UDP";
+        logDrop(peer, len, why);
+        noteTcp(Context, buf, len, why);
         Context.Close();
         return;
     }
     if (len > StreamReassembler::kMaxChunk) {
-        logDrop(peer, len, "oversized chunk, 4096 bytes or more");
+        const char* why = "oversized chunk, 4096 bytes or more";
+        logDrop(peer, len, why);
+        noteTcp(Context, buf, std::min<std::size_t>(len, StreamReassembler::kMaxChunk), why);
         return;
     }
-    const auto result = szTcpBuf.feed(buf, len, [&peer](const quint8* frame, std::size_t n) {
-        qCDebug(lcFrames) << "tcp <" << hexOf(frame, n);
-        DataReceived(frame, n, peer);
-    });
+    const auto result =
+        szTcpBuf.feed(buf, len, [&peer, &Context](const quint8* frame, std::size_t n) {
+            const char* dropped = decodeFrame(frame, n, peer);
+            noteTcp(Context, frame, n, dropped);
+        });
     if (result == StreamReassembler::Result::CloseConnection) {
         logDrop(peer, len, szTcpBuf.closeReason());
+        noteTcp(Context, buf, len, szTcpBuf.closeReason());
         Context.Close();
     }
 }
@@ -281,7 +314,6 @@ void TMyEventHandler::IocpTcpClient1ContextConnected(TcpConnection& Context)
     szTcpBuf.clear();
     quint8 msg[65] = {};
     const int n = MakeReadOrderNoFrame(msg);
-    qCDebug(lcFrames) << "tcp >" << hexOf(msg, std::size_t(n));
     Context.Send(msg, std::size_t(n));
     curMasterHandle.post(kMsgConnect, 0, 1);
 }
@@ -301,11 +333,19 @@ StreamReassembler& TMyEventHandler::tcpBuffer()
 
 void DataReceived(const quint8* buf, std::size_t len, const LinkPeer& peer)
 {
+    decodeFrame(buf, len, peer);
+}
+
+namespace {
+
+// The reason the frame was dropped, or null when it was taken.
+const char* decodeFrame(const quint8* buf, std::size_t len, const LinkPeer& peer)
+{
     using Kind = DecodedResponse::Kind;
     const char* failure = nullptr;
     if (!CheckFrame(buf, len, &failure)) {
         logDrop(peer, len, failure);
-        return;
+        return failure;
     }
     const DecodedResponse r = DecodeResponse(buf, len);
     // The registration stays with the link: it decides the transport.
@@ -317,7 +357,7 @@ void DataReceived(const quint8* buf, std::size_t len, const LinkPeer& peer)
         }
         if (tap) {
             (*tap)(buf, len);
-            return;
+            return nullptr;
         }
     }
     switch (r.kind) {
@@ -358,8 +398,9 @@ void DataReceived(const quint8* buf, std::size_t len, const LinkPeer& peer)
     case Kind::IsduRead: {
         IsduReadResult isdu;
         if (!DecodeIsduRead(buf, len, &isdu)) {
-            logDrop(peer, len, "ISDU result shorter than its length byte says");
-            return;
+            const char* why = "ISDU result shorter than its length byte says";
+            logDrop(peer, len, why);
+            return why;
         }
         {
             std::lock_guard lock(curMasterCS);
@@ -376,8 +417,9 @@ void DataReceived(const quint8* buf, std::size_t len, const LinkPeer& peer)
         IdentityRecord record;
         // Not an answer yet: the request is resent.
         if (!DecodeIdentity(buf, len, &record)) {
-            logDrop(peer, len, "identity answer too short for its state and vendor ID");
-            return;
+            const char* why = "identity answer too short for its state and vendor ID";
+            logDrop(peer, len, why);
+            return why;
         }
         // Without the identity list there is nowhere to keep the answer.
         if (hasIdentityEntry(record.port)) {
@@ -385,8 +427,10 @@ void DataReceived(const quint8* buf, std::size_t len, const LinkPeer& peer)
             curMasterTimer.requestStop(AnswerKey::identity(record.port));
             curMasterHandle.post(kMsgReadSlaveStationInfo, record.state, record.port);
         } else {
-            logDrop(peer, len, "identity answer for a port without an identity entry");
+            const char* why = "identity answer for a port without an identity entry";
+            logDrop(peer, len, why);
             curMasterTimer.requestStop(AnswerKey::identity(record.port));
+            return why;
         }
         break;
     }
@@ -394,8 +438,9 @@ void DataReceived(const quint8* buf, std::size_t len, const LinkPeer& peer)
         curSplashTimer.requestStop(AnswerKey::of(AnswerKey::Kind::Registration));
         // A master that answered on TCP first keeps TCP; closing it now would leave no link.
         if (!claimTransport(LinkTransport::Udp)) {
-            logDrop(peer, len, "registration acknowledged while the link is on TCP");
-            break;
+            const char* why = "registration acknowledged while the link is on TCP";
+            logDrop(peer, len, why);
+            return why;
         }
         // Also a client not started yet, or still trying, never connects now.
         if (IocpTcpClient1 != nullptr)
@@ -419,10 +464,14 @@ void DataReceived(const quint8* buf, std::size_t len, const LinkPeer& peer)
         curSlaveHandle.post(kMsgWrite, 0xA1, 0);
         break;
     case Kind::Ignored:
-        if (r.ignoredBecause != nullptr)
+        if (r.ignoredBecause != nullptr) {
             logDrop(peer, len, r.ignoredBecause);
-        else
-            logUnknownKind(peer, buf, len);
-        break;
+            return r.ignoredBecause;
+        }
+        logUnknownKind(peer, buf, len);
+        return "unknown kind";
     }
+    return nullptr;
 }
+
+} // namespace

@@ -14,3 +14,6 @@ set(VYRK_FUZZ_LIBS_fuzz_windowvalues vyrk_codecs)
 # The configuration reader.
 list(APPEND VYRK_FUZZ_TARGETS fuzz_configuration)
 set(VYRK_FUZZ_LIBS_fuzz_configuration vyrk_configuration)
+# The traffic view's frame descriptions.
+list(APPEND VYRK_FUZZ_TARGETS fuzz_framedescriber)
+set(VYRK_FUZZ_LIBS_fuzz_framedescriber vyrk_traffic)

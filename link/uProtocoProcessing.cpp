@@ -127,13 +127,155 @@ void noteTcp(const TcpConnection& context, const quint8* buf, std::size_t len,
                     {e.localAddress, e.localPort, e.peerAddress, e.peerPort}, buf, len, dropReason);
 }
 
-const char* decodeFrame(const quint8* buf, std::size_t len, const LinkPeer& peer);
-
 // The first transport the master answers on is kept for the rest of the run.
 bool claimTransport(LinkTransport transport)
 {
     LinkTransport expected = LinkTransport::Undecided;
     return linkTransport.compare_exchange_strong(expected, transport) || expected == transport;
+}
+
+// Decodes one frame and acts on it. note(dropReason) is called once, with null when the frame
+// is taken, before anything is stored, handed on or posted: an answer is noted before a request
+// that it prompts. Returns the reason the frame was dropped, or null.
+template <class Note>
+const char* decodeFrame(const quint8* buf, std::size_t len, const LinkPeer& peer, const Note& note)
+{
+    using Kind = DecodedResponse::Kind;
+    const auto drop = [&](const char* why) {
+        logDrop(peer, len, why);
+        note(why);
+        return why;
+    };
+    const char* failure = nullptr;
+    if (!CheckFrame(buf, len, &failure))
+        return drop(failure);
+    const DecodedResponse r = DecodeResponse(buf, len);
+    // The registration stays with the link: it decides the transport.
+    if (r.kind != Kind::RegistrationAck) {
+        std::shared_ptr<const AnswerTap> tap;
+        {
+            std::lock_guard lock(answerTapMutex);
+            tap = answerTap;
+        }
+        if (tap) {
+            note(nullptr);
+            (*tap)(buf, len);
+            return nullptr;
+        }
+    }
+    switch (r.kind) {
+    case Kind::OrderNo:
+        note(nullptr);
+        storeText(&curMasterOrderNo, r.text);
+        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::OrderNo));
+        curMasterHandle.post(kMsgReadOrderNo, 0, 0);
+        break;
+    case Kind::HardwareVer:
+        note(nullptr);
+        storeText(&curMasterHardwareVer, r.text);
+        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::HardwareVer));
+        curMasterHandle.post(kMsgReadHardwareVer, 0, 0);
+        break;
+    case Kind::FirmwareVer:
+        note(nullptr);
+        storeText(&curMasterFirmwareVer, r.text);
+        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::FirmwareVer));
+        curMasterHandle.post(kMsgReadFirmwareVer, 0, 0);
+        break;
+    case Kind::Mac:
+        note(nullptr);
+        storeText(&curMasterMac, r.text);
+        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::Mac));
+        curMasterHandle.post(kMsgReadMac, 0, 0);
+        break;
+    case Kind::Network: {
+        note(nullptr);
+        std::lock_guard lock(curMasterCS);
+        std::memcpy(curMasterNetworkBuf, r.network.data(), r.network.size());
+    }
+        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::Network));
+        curMasterHandle.post(kMsgReadNetwork, 0, 0);
+        break;
+    case Kind::PortFunctionBlock: {
+        note(nullptr);
+        std::lock_guard lock(curMasterCS);
+        std::memcpy(curMasterPortFunctionBuf, r.block.data, r.block.size);
+    }
+        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::PortFunctionBlock));
+        curMasterHandle.post(kMsgReadPortFunction, 0, qintptr(r.block.size));
+        break;
+    case Kind::IsduRead: {
+        IsduReadResult isdu;
+        if (!DecodeIsduRead(buf, len, &isdu))
+            return drop("ISDU result shorter than its length byte says");
+        note(nullptr);
+        {
+            std::lock_guard lock(curMasterCS);
+            nReadSingleIndex = isdu.index;
+            nReadSingleSubIndex = isdu.subIndex;
+            nReadSingleLen = isdu.len;
+            std::memcpy(szReadSingleData, isdu.data.data(), isdu.len);
+        }
+        curSlaveTimer.requestStop(AnswerKey::isduRead(buf[4], isdu.index, isdu.subIndex));
+        curSlaveHandle.post(kMsgReadSingle, isdu.index, isdu.subIndex);
+        break;
+    }
+    case Kind::Identity: {
+        IdentityRecord record;
+        // Not an answer yet: the request is resent.
+        if (!DecodeIdentity(buf, len, &record))
+            return drop("identity answer too short for its state and vendor ID");
+        // Without the identity list there is nowhere to keep the answer.
+        if (!hasIdentityEntry(record.port)) {
+            const char* why = drop("identity answer for a port without an identity entry");
+            curMasterTimer.requestStop(AnswerKey::identity(record.port));
+            return why;
+        }
+        note(nullptr);
+        storeIdentity(record);
+        curMasterTimer.requestStop(AnswerKey::identity(record.port));
+        curMasterHandle.post(kMsgReadSlaveStationInfo, record.state, record.port);
+        break;
+    }
+    case Kind::RegistrationAck:
+        curSplashTimer.requestStop(AnswerKey::of(AnswerKey::Kind::Registration));
+        // A master that answered on TCP first keeps TCP; closing it now would leave no link.
+        if (!claimTransport(LinkTransport::Udp))
+            return drop("registration acknowledged while the link is on TCP");
+        note(nullptr);
+        // Also a client not started yet, or still trying, never connects now.
+        if (IocpTcpClient1 != nullptr)
+            IocpTcpClient1->Stop();
+        curMasterHandle.post(kMsgConnect, 1, 1);
+        break;
+    case Kind::MacWriteAck:
+        note(nullptr);
+        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::MacWrite));
+        curMasterHandle.post(kMsgWrite, kFuncMaster, kItemMac);
+        break;
+    case Kind::NetworkWriteAck:
+        note(nullptr);
+        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::NetworkWrite));
+        curMasterHandle.post(kMsgWrite, kFuncMaster, kItemNetwork);
+        break;
+    case Kind::PortFunctionWriteAck:
+        note(nullptr);
+        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::PortFunctionWrite));
+        curMasterHandle.post(kMsgWrite, 1, 1);
+        break;
+    case Kind::IsduWriteAck:
+        note(nullptr);
+        curSlaveTimer.requestStop(AnswerKey::of(AnswerKey::Kind::IsduWrite));
+        curSlaveHandle.post(kMsgWrite, 0xA1, 0);
+        break;
+    case Kind::Ignored:
+        if (r.ignoredBecause != nullptr)
+            return drop(r.ignoredBecause);
+        logUnknownKind(peer, buf, len);
+        note("unknown kind");
+        return "unknown kind";
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -269,8 +411,8 @@ void TMyEventHandler::IocpUdpServer1DataReceived(const QHostAddress& from, const
         noteUdp(from, fromPort, buf, len, failure);
         return;
     }
-    const char* dropped = decodeFrame(frame.data, frame.size, peer);
-    noteUdp(from, fromPort, buf, len, dropped);
+    decodeFrame(frame.data, frame.size, peer,
+                [&](const char* why) { noteUdp(from, fromPort, buf, len, why); });
 }
 
 void TMyEventHandler::IocpTcpClient1DataReceived(TcpConnection& Context, const quint8* buf,
@@ -292,8 +434,7 @@ void TMyEventHandler::IocpTcpClient1DataReceived(TcpConnection& Context, const q
     }
     const auto result =
         szTcpBuf.feed(buf, len, [&peer, &Context](const quint8* frame, std::size_t n) {
-            const char* dropped = decodeFrame(frame, n, peer);
-            noteTcp(Context, frame, n, dropped);
+            decodeFrame(frame, n, peer, [&](const char* why) { noteTcp(Context, frame, n, why); });
         });
     if (result == StreamReassembler::Result::CloseConnection) {
         logDrop(peer, len, szTcpBuf.closeReason());
@@ -333,145 +474,5 @@ StreamReassembler& TMyEventHandler::tcpBuffer()
 
 void DataReceived(const quint8* buf, std::size_t len, const LinkPeer& peer)
 {
-    decodeFrame(buf, len, peer);
+    decodeFrame(buf, len, peer, [](const char*) {});
 }
-
-namespace {
-
-// The reason the frame was dropped, or null when it was taken.
-const char* decodeFrame(const quint8* buf, std::size_t len, const LinkPeer& peer)
-{
-    using Kind = DecodedResponse::Kind;
-    const char* failure = nullptr;
-    if (!CheckFrame(buf, len, &failure)) {
-        logDrop(peer, len, failure);
-        return failure;
-    }
-    const DecodedResponse r = DecodeResponse(buf, len);
-    // The registration stays with the link: it decides the transport.
-    if (r.kind != Kind::RegistrationAck) {
-        std::shared_ptr<const AnswerTap> tap;
-        {
-            std::lock_guard lock(answerTapMutex);
-            tap = answerTap;
-        }
-        if (tap) {
-            (*tap)(buf, len);
-            return nullptr;
-        }
-    }
-    switch (r.kind) {
-    case Kind::OrderNo:
-        storeText(&curMasterOrderNo, r.text);
-        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::OrderNo));
-        curMasterHandle.post(kMsgReadOrderNo, 0, 0);
-        break;
-    case Kind::HardwareVer:
-        storeText(&curMasterHardwareVer, r.text);
-        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::HardwareVer));
-        curMasterHandle.post(kMsgReadHardwareVer, 0, 0);
-        break;
-    case Kind::FirmwareVer:
-        storeText(&curMasterFirmwareVer, r.text);
-        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::FirmwareVer));
-        curMasterHandle.post(kMsgReadFirmwareVer, 0, 0);
-        break;
-    case Kind::Mac:
-        storeText(&curMasterMac, r.text);
-        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::Mac));
-        curMasterHandle.post(kMsgReadMac, 0, 0);
-        break;
-    case Kind::Network: {
-        std::lock_guard lock(curMasterCS);
-        std::memcpy(curMasterNetworkBuf, r.network.data(), r.network.size());
-    }
-        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::Network));
-        curMasterHandle.post(kMsgReadNetwork, 0, 0);
-        break;
-    case Kind::PortFunctionBlock: {
-        std::lock_guard lock(curMasterCS);
-        std::memcpy(curMasterPortFunctionBuf, r.block.data, r.block.size);
-    }
-        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::PortFunctionBlock));
-        curMasterHandle.post(kMsgReadPortFunction, 0, qintptr(r.block.size));
-        break;
-    case Kind::IsduRead: {
-        IsduReadResult isdu;
-        if (!DecodeIsduRead(buf, len, &isdu)) {
-            const char* why = "ISDU result shorter than its length byte says";
-            logDrop(peer, len, why);
-            return why;
-        }
-        {
-            std::lock_guard lock(curMasterCS);
-            nReadSingleIndex = isdu.index;
-            nReadSingleSubIndex = isdu.subIndex;
-            nReadSingleLen = isdu.len;
-            std::memcpy(szReadSingleData, isdu.data.data(), isdu.len);
-        }
-        curSlaveTimer.requestStop(AnswerKey::isduRead(buf[4], isdu.index, isdu.subIndex));
-        curSlaveHandle.post(kMsgReadSingle, isdu.index, isdu.subIndex);
-        break;
-    }
-    case Kind::Identity: {
-        IdentityRecord record;
-        // Not an answer yet: the request is resent.
-        if (!DecodeIdentity(buf, len, &record)) {
-            const char* why = "identity answer too short for its state and vendor ID";
-            logDrop(peer, len, why);
-            return why;
-        }
-        // Without the identity list there is nowhere to keep the answer.
-        if (hasIdentityEntry(record.port)) {
-            storeIdentity(record);
-            curMasterTimer.requestStop(AnswerKey::identity(record.port));
-            curMasterHandle.post(kMsgReadSlaveStationInfo, record.state, record.port);
-        } else {
-            const char* why = "identity answer for a port without an identity entry";
-            logDrop(peer, len, why);
-            curMasterTimer.requestStop(AnswerKey::identity(record.port));
-            return why;
-        }
-        break;
-    }
-    case Kind::RegistrationAck:
-        curSplashTimer.requestStop(AnswerKey::of(AnswerKey::Kind::Registration));
-        // A master that answered on TCP first keeps TCP; closing it now would leave no link.
-        if (!claimTransport(LinkTransport::Udp)) {
-            const char* why = "registration acknowledged while the link is on TCP";
-            logDrop(peer, len, why);
-            return why;
-        }
-        // Also a client not started yet, or still trying, never connects now.
-        if (IocpTcpClient1 != nullptr)
-            IocpTcpClient1->Stop();
-        curMasterHandle.post(kMsgConnect, 1, 1);
-        break;
-    case Kind::MacWriteAck:
-        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::MacWrite));
-        curMasterHandle.post(kMsgWrite, kFuncMaster, kItemMac);
-        break;
-    case Kind::NetworkWriteAck:
-        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::NetworkWrite));
-        curMasterHandle.post(kMsgWrite, kFuncMaster, kItemNetwork);
-        break;
-    case Kind::PortFunctionWriteAck:
-        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::PortFunctionWrite));
-        curMasterHandle.post(kMsgWrite, 1, 1);
-        break;
-    case Kind::IsduWriteAck:
-        curSlaveTimer.requestStop(AnswerKey::of(AnswerKey::Kind::IsduWrite));
-        curSlaveHandle.post(kMsgWrite, 0xA1, 0);
-        break;
-    case Kind::Ignored:
-        if (r.ignoredBecause != nullptr) {
-            logDrop(peer, len, r.ignoredBecause);
-            return r.ignoredBecause;
-        }
-        logUnknownKind(peer, buf, len);
-        return "unknown kind";
-    }
-    return nullptr;
-}
-
-} // namespace

@@ -5,6 +5,7 @@
 #include "link/uProtocoProcessing.h"
 #include "protocol/uProtocol.h"
 #include "sim/SimHost.h"
+#include "tests/support/EventRecorder.h"
 
 #include <QTcpServer>
 #include <QTest>
@@ -67,10 +68,13 @@ QList<QByteArray> TrafficSession::requests(bool udp)
 bool TrafficSession::run(const SimHost& sim, bool udp, const std::function<bool()>& dropSeen,
                          QString* error)
 {
+    EventRecorder window;
+    curMasterHandle.set(&window);
     const auto fail = [error](const QString& why) {
         *error = why;
         SetAnswerTap({});
         UnInitSocketServer();
+        curMasterHandle.set(nullptr);
         return false;
     };
     Answers answers;
@@ -86,9 +90,12 @@ bool TrafficSession::run(const SimHost& sim, bool udp, const std::function<bool(
     RegistrationFrames frames;
     if (!OpenMasterLink(kMaster, kMaster.toString(), QStringLiteral("127.0.0.1"), &frames, error))
         return fail(*error);
-    const LinkTransport chosen = udp ? LinkTransport::Udp : LinkTransport::Tcp;
-    if (!QTest::qWaitFor([&] { return linkTransport.load() == chosen; }, 10000))
+    // The window's signal to go on, as in the tool.
+    if (!QTest::qWaitFor([&] { return window.count(kMsgConnect) == 1; }, 10000))
         return fail(QStringLiteral("the master did not answer the connection"));
+    const LinkTransport chosen = udp ? LinkTransport::Udp : LinkTransport::Tcp;
+    if (linkTransport.load() != chosen)
+        return fail(QStringLiteral("the link chose the other transport"));
     if (!udp && !QTest::qWaitFor([&] { return answers.count.load() == 1; }, 10000))
         return fail(QStringLiteral("no order number over TCP"));
 
@@ -128,5 +135,6 @@ bool TrafficSession::run(const SimHost& sim, bool udp, const std::function<bool(
     }
     SetAnswerTap({});
     UnInitSocketServer();
+    curMasterHandle.set(nullptr);
     return true;
 }

@@ -20,3 +20,6 @@ set(VYRK_FUZZ_LIBS_fuzz_simstate vyrk_sim)
 # A line of the commissioning log.
 list(APPEND VYRK_FUZZ_TARGETS fuzz_commissioninglog)
 set(VYRK_FUZZ_LIBS_fuzz_commissioninglog vyrk_commissioning)
+# The traffic view's frame descriptions.
+list(APPEND VYRK_FUZZ_TARGETS fuzz_framedescriber)
+set(VYRK_FUZZ_LIBS_fuzz_framedescriber vyrk_traffic)

@@ -36,10 +36,6 @@ bool OpenMasterLink(const QHostAddress& master, const QString& masterHost, const
     frames->msgLen = MakeReadIPPortFrame(1, ip, IocpUdpServer1->listenPort(), frames->szMsg.data());
     frames->udpLen =
         MakeCCLinkUDPFrame(frames->szMsg.data(), quint32(frames->msgLen), frames->szUDP.data());
-    qCDebug(lcFrames) << "udp >"
-                      << QByteArray(reinterpret_cast<const char*>(frames->szMsg.data()),
-                                    frames->msgLen)
-                             .toHex(' ');
     if (!IocpUdpSocket1->SendBuffer(frames->szUDP.data(), std::size_t(frames->udpLen), error))
         return false;
 

@@ -37,6 +37,18 @@ void TcpConnection::detach()
     m_connected.store(false);
 }
 
+TcpConnection::Ends TcpConnection::ends() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_ends;
+}
+
+void TcpConnection::setEnds(const Ends& ends)
+{
+    std::lock_guard lock(m_mutex);
+    m_ends = ends;
+}
+
 std::deque<QByteArray> TcpConnection::takeOutgoing()
 {
     std::lock_guard lock(m_mutex);

@@ -29,6 +29,16 @@ public:
     const QString& host() const { return m_host; }
     quint16 port() const { return m_port; }
 
+    // Addresses (IPv4, host form) and ports of the socket, as of its latest connection.
+    struct Ends
+    {
+        quint32 localAddress = 0;
+        quint16 localPort = 0;
+        quint32 peerAddress = 0;
+        quint16 peerPort = 0;
+    };
+    Ends ends() const;
+
 private:
     friend class TcpConnectionWorker;
     friend class TcpClient;
@@ -36,6 +46,7 @@ private:
     void attach(TcpConnectionWorker* worker);
     void detach();
     std::deque<QByteArray> takeOutgoing();
+    void setEnds(const Ends& ends);
 
     const QString m_host;
     const quint16 m_port;
@@ -44,4 +55,5 @@ private:
     mutable std::mutex m_mutex;
     TcpConnectionWorker* m_worker = nullptr;
     std::deque<QByteArray> m_outgoing;
+    Ends m_ends;
 };

@@ -1,5 +1,6 @@
 #include "link/TcpConnectionWorker.h"
 
+#include "link/LinkTraffic.h"
 #include "link/TcpClient.h"
 #include "link/TcpConnection.h"
 
@@ -75,6 +76,8 @@ void TcpConnectionWorker::onConnected()
     m_timeout->stop();
     m_attempting = false;
     m_up = true;
+    m_connection->setEnds({m_socket->localAddress().toIPv4Address(), m_socket->localPort(),
+                           m_socket->peerAddress().toIPv4Address(), m_socket->peerPort()});
     m_connection->m_connected.store(true);
     if (m_client->handlers().connected)
         m_client->handlers().connected(*m_connection);
@@ -129,8 +132,16 @@ void TcpConnectionWorker::flush()
     const auto pending = m_connection->takeOutgoing();
     if (!m_up)
         return;
-    for (const QByteArray& bytes : pending)
+    const bool noted = LinkTrafficWanted();
+    const TcpConnection::Ends e = noted ? m_connection->ends() : TcpConnection::Ends{};
+    for (const QByteArray& bytes : pending) {
         m_socket->write(bytes);
+        if (noted)
+            NoteLinkTraffic(TrafficDirection::Sent, TrafficTransport::Tcp,
+                            {e.localAddress, e.localPort, e.peerAddress, e.peerPort},
+                            reinterpret_cast<const quint8*>(bytes.constData()),
+                            std::size_t(bytes.size()));
+    }
 }
 
 void TcpConnectionWorker::dropConnection()

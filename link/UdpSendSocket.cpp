@@ -1,5 +1,7 @@
 #include "link/UdpSendSocket.h"
 
+#include "link/LinkTraffic.h"
+
 #include <QNetworkProxy>
 #include <QUdpSocket>
 
@@ -28,8 +30,16 @@ bool UdpSendSocket::open(const QHostAddress& remoteHost, QString* error)
             return false;
         }
     }
+    // A connected datagram socket learns its source address from the routing table, without
+    // sending anything.
+    QUdpSocket probe;
+    probe.setProxy(QNetworkProxy::NoProxy);
+    probe.connectToHost(remoteHost, m_remotePort);
+    const QHostAddress local =
+        probe.state() == QAbstractSocket::ConnectedState ? probe.localAddress() : QHostAddress();
     std::lock_guard lock(m_mutex);
     m_remote = remoteHost;
+    m_local = local;
     return true;
 }
 
@@ -46,6 +56,12 @@ bool UdpSendSocket::SendBuffer(const quint8* buf, std::size_t len, QString* erro
         return false;
     }
     const QHostAddress to = remoteAddress();
+    // Noted before it leaves, so that the answer is never noted first.
+    if (LinkTrafficWanted()) {
+        const LinkTrafficEnds ends{localAddress().toIPv4Address(), m_socket->localPort(),
+                                   to.toIPv4Address(), m_remotePort};
+        NoteLinkTraffic(TrafficDirection::Sent, TrafficTransport::Udp, ends, buf, len);
+    }
     if (m_socket->writeDatagram(reinterpret_cast<const char*>(buf), qint64(len), to, m_remotePort) <
         0) {
         if (error != nullptr)
@@ -65,4 +81,10 @@ QHostAddress UdpSendSocket::remoteAddress() const
 {
     std::lock_guard lock(m_mutex);
     return m_remote;
+}
+
+QHostAddress UdpSendSocket::localAddress() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_local;
 }

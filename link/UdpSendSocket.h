@@ -27,10 +27,13 @@ public:
 
     quint16 remotePort() const { return m_remotePort; }
     QHostAddress remoteAddress() const;
+    // The address the system sends from towards the destination; null before open().
+    QHostAddress localAddress() const;
 
 private:
     quint16 m_remotePort;
     QUdpSocket* m_socket = nullptr;
     mutable std::mutex m_mutex;
     QHostAddress m_remote;
+    QHostAddress m_local;
 };

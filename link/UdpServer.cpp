@@ -74,7 +74,7 @@ bool UdpServer::setActive(QString* error)
             *error = text;
         return false;
     }
-    m_boundPort = bound;
+    m_boundPort.store(bound);
     return true;
 }
 
@@ -85,7 +85,8 @@ bool UdpServer::isActive() const
 
 quint16 UdpServer::listenPort() const
 {
-    return m_boundPort != 0 ? m_boundPort : m_requestedPort;
+    const quint16 bound = m_boundPort.load();
+    return bound != 0 ? bound : m_requestedPort;
 }
 
 void UdpServer::Close()
@@ -104,5 +105,5 @@ void UdpServer::Close()
     delete m_thread;
     m_thread = nullptr;
     m_worker = nullptr;
-    m_boundPort = 0;
+    m_boundPort.store(0);
 }

@@ -3,6 +3,8 @@
 #include <QHostAddress>
 #include <QString>
 
+#include <atomic>
+
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -37,5 +39,6 @@ private:
     Handler m_handler;
     QThread* m_thread = nullptr;
     UdpServerWorker* m_worker = nullptr;
-    quint16 m_boundPort = 0;
+    // Read by the receiving worker while the GUI thread binds.
+    std::atomic<quint16> m_boundPort{0};
 };

@@ -1,5 +1,6 @@
 #include "link/uProtocoProcessing.h"
 
+#include "link/LinkTraffic.h"
 #include "link/TcpClient.h"
 #include "link/TcpConnection.h"
 #include "link/UdpSendSocket.h"
@@ -104,11 +105,177 @@ bool hasIdentityEntry(quint8 port)
     return false;
 }
 
+void noteUdp(const QHostAddress& from, quint16 fromPort, const quint8* buf, std::size_t len,
+             const char* dropReason)
+{
+    if (!LinkTrafficWanted())
+        return;
+    const LinkTrafficEnds ends{
+        IocpUdpSocket1 != nullptr ? IocpUdpSocket1->localAddress().toIPv4Address() : 0,
+        IocpUdpServer1 != nullptr ? IocpUdpServer1->listenPort() : quint16(0), from.toIPv4Address(),
+        fromPort};
+    NoteLinkTraffic(TrafficDirection::Received, TrafficTransport::Udp, ends, buf, len, dropReason);
+}
+
+void noteTcp(const TcpConnection& context, const quint8* buf, std::size_t len,
+             const char* dropReason)
+{
+    if (!LinkTrafficWanted())
+        return;
+    const TcpConnection::Ends e = context.ends();
+    NoteLinkTraffic(TrafficDirection::Received, TrafficTransport::Tcp,
+                    {e.localAddress, e.localPort, e.peerAddress, e.peerPort}, buf, len, dropReason);
+}
+
 // The first transport the master answers on is kept for the rest of the run.
 bool claimTransport(LinkTransport transport)
 {
     LinkTransport expected = LinkTransport::Undecided;
     return linkTransport.compare_exchange_strong(expected, transport) || expected == transport;
+}
+
+// Decodes one frame and acts on it. note(dropReason) is called once, with null when the frame
+// is taken, before anything is stored, handed on or posted: an answer is noted before a request
+// that it prompts. Returns the reason the frame was dropped, or null.
+template <class Note>
+const char* decodeFrame(const quint8* buf, std::size_t len, const LinkPeer& peer, const Note& note)
+{
+    using Kind = DecodedResponse::Kind;
+    const auto drop = [&](const char* why) {
+        logDrop(peer, len, why);
+        note(why);
+        return why;
+    };
+    const char* failure = nullptr;
+    if (!CheckFrame(buf, len, &failure))
+        return drop(failure);
+    const DecodedResponse r = DecodeResponse(buf, len);
+    // The registration stays with the link: it decides the transport.
+    if (r.kind != Kind::RegistrationAck) {
+        std::shared_ptr<const AnswerTap> tap;
+        {
+            std::lock_guard lock(answerTapMutex);
+            tap = answerTap;
+        }
+        if (tap) {
+            note(nullptr);
+            (*tap)(buf, len);
+            return nullptr;
+        }
+    }
+    switch (r.kind) {
+    case Kind::OrderNo:
+        note(nullptr);
+        storeText(&curMasterOrderNo, r.text);
+        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::OrderNo));
+        curMasterHandle.post(kMsgReadOrderNo, 0, 0);
+        break;
+    case Kind::HardwareVer:
+        note(nullptr);
+        storeText(&curMasterHardwareVer, r.text);
+        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::HardwareVer));
+        curMasterHandle.post(kMsgReadHardwareVer, 0, 0);
+        break;
+    case Kind::FirmwareVer:
+        note(nullptr);
+        storeText(&curMasterFirmwareVer, r.text);
+        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::FirmwareVer));
+        curMasterHandle.post(kMsgReadFirmwareVer, 0, 0);
+        break;
+    case Kind::Mac:
+        note(nullptr);
+        storeText(&curMasterMac, r.text);
+        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::Mac));
+        curMasterHandle.post(kMsgReadMac, 0, 0);
+        break;
+    case Kind::Network: {
+        note(nullptr);
+        std::lock_guard lock(curMasterCS);
+        std::memcpy(curMasterNetworkBuf, r.network.data(), r.network.size());
+    }
+        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::Network));
+        curMasterHandle.post(kMsgReadNetwork, 0, 0);
+        break;
+    case Kind::PortFunctionBlock: {
+        note(nullptr);
+        std::lock_guard lock(curMasterCS);
+        std::memcpy(curMasterPortFunctionBuf, r.block.data, r.block.size);
+    }
+        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::PortFunctionBlock));
+        curMasterHandle.post(kMsgReadPortFunction, 0, qintptr(r.block.size));
+        break;
+    case Kind::IsduRead: {
+        IsduReadResult isdu;
+        if (!DecodeIsduRead(buf, len, &isdu))
+            return drop("ISDU result shorter than its length byte says");
+        note(nullptr);
+        {
+            std::lock_guard lock(curMasterCS);
+            nReadSingleIndex = isdu.index;
+            nReadSingleSubIndex = isdu.subIndex;
+            nReadSingleLen = isdu.len;
+            std::memcpy(szReadSingleData, isdu.data.data(), isdu.len);
+        }
+        curSlaveTimer.requestStop(AnswerKey::isduRead(buf[4], isdu.index, isdu.subIndex));
+        curSlaveHandle.post(kMsgReadSingle, isdu.index, isdu.subIndex);
+        break;
+    }
+    case Kind::Identity: {
+        IdentityRecord record;
+        // Not an answer yet: the request is resent.
+        if (!DecodeIdentity(buf, len, &record))
+            return drop("identity answer too short for its state and vendor ID");
+        // Without the identity list there is nowhere to keep the answer.
+        if (!hasIdentityEntry(record.port)) {
+            const char* why = drop("identity answer for a port without an identity entry");
+            curMasterTimer.requestStop(AnswerKey::identity(record.port));
+            return why;
+        }
+        note(nullptr);
+        storeIdentity(record);
+        curMasterTimer.requestStop(AnswerKey::identity(record.port));
+        curMasterHandle.post(kMsgReadSlaveStationInfo, record.state, record.port);
+        break;
+    }
+    case Kind::RegistrationAck:
+        curSplashTimer.requestStop(AnswerKey::of(AnswerKey::Kind::Registration));
+        // A master that answered on TCP first keeps TCP; closing it now would leave no link.
+        if (!claimTransport(LinkTransport::Udp))
+            return drop("registration acknowledged while the link is on TCP");
+        note(nullptr);
+        // Also a client not started yet, or still trying, never connects now.
+        if (IocpTcpClient1 != nullptr)
+            IocpTcpClient1->Stop();
+        curMasterHandle.post(kMsgConnect, 1, 1);
+        break;
+    case Kind::MacWriteAck:
+        note(nullptr);
+        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::MacWrite));
+        curMasterHandle.post(kMsgWrite, kFuncMaster, kItemMac);
+        break;
+    case Kind::NetworkWriteAck:
+        note(nullptr);
+        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::NetworkWrite));
+        curMasterHandle.post(kMsgWrite, kFuncMaster, kItemNetwork);
+        break;
+    case Kind::PortFunctionWriteAck:
+        note(nullptr);
+        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::PortFunctionWrite));
+        curMasterHandle.post(kMsgWrite, 1, 1);
+        break;
+    case Kind::IsduWriteAck:
+        note(nullptr);
+        curSlaveTimer.requestStop(AnswerKey::of(AnswerKey::Kind::IsduWrite));
+        curSlaveHandle.post(kMsgWrite, 0xA1, 0);
+        break;
+    case Kind::Ignored:
+        if (r.ignoredBecause != nullptr)
+            return drop(r.ignoredBecause);
+        logUnknownKind(peer, buf, len);
+        note("unknown kind");
+        return "unknown kind";
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -197,7 +364,6 @@ bool SendMsg(const quint8* buf, quint32 len, bool isUsedUDP, SendFailure* failur
             return failed(SendFailure::Reported);
         }
         const int n = MakeCCLinkUDPFrame(buf, len, datagram.data());
-        qCDebug(lcFrames) << "udp >" << hexOf(buf, len);
         QString error;
         if (!IocpUdpSocket1->SendBuffer(datagram.data(), std::size_t(n), &error)) {
             if (errorText != nullptr)
@@ -208,10 +374,8 @@ bool SendMsg(const quint8* buf, quint32 len, bool isUsedUDP, SendFailure* failur
         }
         return true;
     }
-    if (curRemoteContext && curRemoteContext->Send(buf, len)) {
-        qCDebug(lcFrames) << "tcp >" << hexOf(buf, len);
+    if (curRemoteContext && curRemoteContext->Send(buf, len))
         return true;
-    }
     qCDebug(lcFrames) << "tcp > not sent, no connection:" << hexOf(buf, len);
     return failed(SendFailure::NoConnection);
 }
@@ -228,22 +392,27 @@ void TMyEventHandler::IocpUdpServer1DataReceived(const QHostAddress& from, const
     // Only the master we send to may speak: anyone else on the segment is ignored.
     if (IocpUdpSocket1 == nullptr ||
         !from.isEqual(IocpUdpSocket1->remoteAddress(), QHostAddress::ConvertV4MappedToIPv4)) {
-        logDrop(peer, len, "foreign source, not the master's address");
+        const char* why = "foreign source, not the master's address";
+        logDrop(peer, len, why);
+        noteUdp(from, fromPort, buf, len, why);
         return;
     }
     // A master that answered on TCP answers nothing over UDP.
     if (linkTransport.load() == LinkTransport::Tcp) {
-        logDrop(peer, len, "the link is on TCP");
+        const char* why = "the link is on TCP";
+        logDrop(peer, len, why);
+        noteUdp(from, fromPort, buf, len, why);
         return;
     }
     const char* failure = nullptr;
     const ByteView frame = AcceptDatagram(buf, len, &failure);
     if (frame.data == nullptr) {
         logDrop(peer, len, failure);
+        noteUdp(from, fromPort, buf, len, failure);
         return;
     }
-    qCDebug(lcFrames) << "udp <" << hexOf(frame.data, frame.size);
-    DataReceived(frame.data, frame.size, peer);
+    decodeFrame(frame.data, frame.size, peer,
+                [&](const char* why) { noteUdp(from, fromPort, buf, len, why); });
 }
 
 void TMyEventHandler::IocpTcpClient1DataReceived(TcpConnection& Context, const quint8* buf,
@@ -251,20 +420,25 @@ void TMyEventHandler::IocpTcpClient1DataReceived(TcpConnection& Context, const q
 {
     const LinkPeer peer{"tcp", nullptr, &Context.host(), Context.port()};
     if (linkTransport.load() == LinkTransport::Udp) {
-        logDrop(peer, len, "the link is on UDP");
+        const char* why = "the link is on UDP";
+        logDrop(peer, len, why);
+        noteTcp(Context, buf, len, why);
         Context.Close();
         return;
     }
     if (len > StreamReassembler::kMaxChunk) {
-        logDrop(peer, len, "oversized chunk, 4096 bytes or more");
+        const char* why = "oversized chunk, 4096 bytes or more";
+        logDrop(peer, len, why);
+        noteTcp(Context, buf, std::min<std::size_t>(len, StreamReassembler::kMaxChunk), why);
         return;
     }
-    const auto result = szTcpBuf.feed(buf, len, [&peer](const quint8* frame, std::size_t n) {
-        qCDebug(lcFrames) << "tcp <" << hexOf(frame, n);
-        DataReceived(frame, n, peer);
-    });
+    const auto result =
+        szTcpBuf.feed(buf, len, [&peer, &Context](const quint8* frame, std::size_t n) {
+            decodeFrame(frame, n, peer, [&](const char* why) { noteTcp(Context, frame, n, why); });
+        });
     if (result == StreamReassembler::Result::CloseConnection) {
         logDrop(peer, len, szTcpBuf.closeReason());
+        noteTcp(Context, buf, len, szTcpBuf.closeReason());
         Context.Close();
     }
 }
@@ -281,7 +455,6 @@ void TMyEventHandler::IocpTcpClient1ContextConnected(TcpConnection& Context)
     szTcpBuf.clear();
     quint8 msg[65] = {};
     const int n = MakeReadOrderNoFrame(msg);
-    qCDebug(lcFrames) << "tcp >" << hexOf(msg, std::size_t(n));
     Context.Send(msg, std::size_t(n));
     curMasterHandle.post(kMsgConnect, 0, 1);
 }
@@ -301,128 +474,5 @@ StreamReassembler& TMyEventHandler::tcpBuffer()
 
 void DataReceived(const quint8* buf, std::size_t len, const LinkPeer& peer)
 {
-    using Kind = DecodedResponse::Kind;
-    const char* failure = nullptr;
-    if (!CheckFrame(buf, len, &failure)) {
-        logDrop(peer, len, failure);
-        return;
-    }
-    const DecodedResponse r = DecodeResponse(buf, len);
-    // The registration stays with the link: it decides the transport.
-    if (r.kind != Kind::RegistrationAck) {
-        std::shared_ptr<const AnswerTap> tap;
-        {
-            std::lock_guard lock(answerTapMutex);
-            tap = answerTap;
-        }
-        if (tap) {
-            (*tap)(buf, len);
-            return;
-        }
-    }
-    switch (r.kind) {
-    case Kind::OrderNo:
-        storeText(&curMasterOrderNo, r.text);
-        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::OrderNo));
-        curMasterHandle.post(kMsgReadOrderNo, 0, 0);
-        break;
-    case Kind::HardwareVer:
-        storeText(&curMasterHardwareVer, r.text);
-        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::HardwareVer));
-        curMasterHandle.post(kMsgReadHardwareVer, 0, 0);
-        break;
-    case Kind::FirmwareVer:
-        storeText(&curMasterFirmwareVer, r.text);
-        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::FirmwareVer));
-        curMasterHandle.post(kMsgReadFirmwareVer, 0, 0);
-        break;
-    case Kind::Mac:
-        storeText(&curMasterMac, r.text);
-        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::Mac));
-        curMasterHandle.post(kMsgReadMac, 0, 0);
-        break;
-    case Kind::Network: {
-        std::lock_guard lock(curMasterCS);
-        std::memcpy(curMasterNetworkBuf, r.network.data(), r.network.size());
-    }
-        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::Network));
-        curMasterHandle.post(kMsgReadNetwork, 0, 0);
-        break;
-    case Kind::PortFunctionBlock: {
-        std::lock_guard lock(curMasterCS);
-        std::memcpy(curMasterPortFunctionBuf, r.block.data, r.block.size);
-    }
-        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::PortFunctionBlock));
-        curMasterHandle.post(kMsgReadPortFunction, 0, qintptr(r.block.size));
-        break;
-    case Kind::IsduRead: {
-        IsduReadResult isdu;
-        if (!DecodeIsduRead(buf, len, &isdu)) {
-            logDrop(peer, len, "ISDU result shorter than its length byte says");
-            return;
-        }
-        {
-            std::lock_guard lock(curMasterCS);
-            nReadSingleIndex = isdu.index;
-            nReadSingleSubIndex = isdu.subIndex;
-            nReadSingleLen = isdu.len;
-            std::memcpy(szReadSingleData, isdu.data.data(), isdu.len);
-        }
-        curSlaveTimer.requestStop(AnswerKey::isduRead(buf[4], isdu.index, isdu.subIndex));
-        curSlaveHandle.post(kMsgReadSingle, isdu.index, isdu.subIndex);
-        break;
-    }
-    case Kind::Identity: {
-        IdentityRecord record;
-        // Not an answer yet: the request is resent.
-        if (!DecodeIdentity(buf, len, &record)) {
-            logDrop(peer, len, "identity answer too short for its state and vendor ID");
-            return;
-        }
-        // Without the identity list there is nowhere to keep the answer.
-        if (hasIdentityEntry(record.port)) {
-            storeIdentity(record);
-            curMasterTimer.requestStop(AnswerKey::identity(record.port));
-            curMasterHandle.post(kMsgReadSlaveStationInfo, record.state, record.port);
-        } else {
-            logDrop(peer, len, "identity answer for a port without an identity entry");
-            curMasterTimer.requestStop(AnswerKey::identity(record.port));
-        }
-        break;
-    }
-    case Kind::RegistrationAck:
-        curSplashTimer.requestStop(AnswerKey::of(AnswerKey::Kind::Registration));
-        // A master that answered on TCP first keeps TCP; closing it now would leave no link.
-        if (!claimTransport(LinkTransport::Udp)) {
-            logDrop(peer, len, "registration acknowledged while the link is on TCP");
-            break;
-        }
-        // Also a client not started yet, or still trying, never connects now.
-        if (IocpTcpClient1 != nullptr)
-            IocpTcpClient1->Stop();
-        curMasterHandle.post(kMsgConnect, 1, 1);
-        break;
-    case Kind::MacWriteAck:
-        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::MacWrite));
-        curMasterHandle.post(kMsgWrite, kFuncMaster, kItemMac);
-        break;
-    case Kind::NetworkWriteAck:
-        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::NetworkWrite));
-        curMasterHandle.post(kMsgWrite, kFuncMaster, kItemNetwork);
-        break;
-    case Kind::PortFunctionWriteAck:
-        curMasterTimer.requestStop(AnswerKey::of(AnswerKey::Kind::PortFunctionWrite));
-        curMasterHandle.post(kMsgWrite, 1, 1);
-        break;
-    case Kind::IsduWriteAck:
-        curSlaveTimer.requestStop(AnswerKey::of(AnswerKey::Kind::IsduWrite));
-        curSlaveHandle.post(kMsgWrite, 0xA1, 0);
-        break;
-    case Kind::Ignored:
-        if (r.ignoredBecause != nullptr)
-            logDrop(peer, len, r.ignoredBecause);
-        else
-            logUnknownKind(peer, buf, len);
-        break;
-    }
+    decodeFrame(buf, len, peer, [](const char*) {});
 }

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "traffic/FrameDescriber.h"
+#include "traffic/TrafficRecord.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QString>
+
+#include <mutex>
+#include <optional>
+#include <vector>
+
+// The last frames sent and received, oldest dropped first. append() may be called from any
+// thread; it stamps each record with its sequence number and its time since the log started.
+class TrafficLog
+{
+public:
+    static constexpr qsizetype kDefaultCapacity = 100000;
+
+    struct Filter
+    {
+        std::optional<FrameDescriber::Kind> kind;
+        int port = -1; // -1: any port
+        QString text;  // in the description, the peer or the hex, any case; empty: any
+
+        bool matches(const TrafficRecord& record) const;
+    };
+
+    explicit TrafficLog(qsizetype capacity = kDefaultCapacity);
+
+    void append(TrafficRecord record);
+    // Oldest first.
+    QList<TrafficRecord> records() const;
+    // Records with a sequence number above the given one, oldest first.
+    QList<TrafficRecord> recordsAfter(quint64 sequence) const;
+    QList<TrafficRecord> filtered(const Filter& filter) const;
+    // Forgets every record and starts the clock again.
+    void clear();
+
+    qsizetype size() const;
+    qsizetype capacity() const { return m_capacity; }
+    // Records dropped to make room since the last clear.
+    quint64 overwritten() const;
+    // Wall-clock time of the start, microseconds since 1970 (UTC).
+    qint64 startEpochUs() const;
+
+private:
+    template <class Keep> QList<TrafficRecord> collect(Keep keep) const;
+
+    const qsizetype m_capacity;
+    mutable std::mutex m_mutex;
+    std::vector<TrafficRecord> m_ring;
+    std::size_t m_head = 0; // the oldest record once the ring is full
+    quint64 m_nextSequence = 1;
+    quint64 m_overwritten = 0;
+    QElapsedTimer m_clock;
+    qint64 m_startEpochUs = 0;
+};

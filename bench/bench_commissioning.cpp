@@ -43,6 +43,15 @@ double median(QList<double> v)
     return v.isEmpty() ? 0.0 : v.at(v.size() / 2);
 }
 
+// The median of the ratios of paired samples: robust against a machine whose speed drifts.
+double pairedRatio(const QList<double>& measured, const QList<double>& floor)
+{
+    QList<double> ratios;
+    for (qsizetype i = 0; i < measured.size() && i < floor.size(); ++i)
+        ratios << measured[i] / floor[i];
+    return median(ratios);
+}
+
 double msSince(const QElapsedTimer& t)
 {
     return double(t.nsecsElapsed()) / 1e6;
@@ -179,8 +188,8 @@ int main(int argc, char** argv)
     }
     std::printf("save: %d requests %.2f ms; blocking toolkit client %.2f ms, ratio %.2fx; bare "
                 "system calls %.2f ms, ratio %.2fx (goal <= 1.5x)\n",
-                requests, median(save), median(saveFloor), median(save) / median(saveFloor),
-                median(saveBare), median(save) / median(saveBare));
+                requests, median(save), median(saveFloor), pairedRatio(save, saveFloor),
+                median(saveBare), pairedRatio(save, saveBare));
 
     // The exchange alone: as many order-number requests, one after the other.
     {
@@ -286,8 +295,8 @@ int main(int argc, char** argv)
     }
     std::printf("apply: %d writes, each read back, %.2f ms; blocking toolkit client %.2f ms, "
                 "ratio %.2fx; bare system calls %.2f ms, ratio %.2fx (goal <= 2x)\n",
-                steps, median(apply), median(applyFloor), median(apply) / median(applyFloor),
-                median(applyBare), median(apply) / median(applyBare));
+                steps, median(apply), median(applyFloor), pairedRatio(apply, applyFloor),
+                median(applyBare), pairedRatio(apply, applyBare));
 
     channel.reset();
     UnInitSocketServer();

@@ -8,7 +8,13 @@
 // Filled on the GUI thread at start-up, read only on the GUI thread (the simulated master
 // keeps its own copy through the same Init calls in its own process).
 
-enum TLinkProtocolSet : quint8 { lpPROFINRT = 0, lpEtherNetIP = 1, lpCCLink = 2, lpEtherCAT = 3 };
+enum TLinkProtocolSet : quint8
+{
+    lpPROFINRT = 0,
+    lpEtherNetIP = 1,
+    lpCCLink = 2,
+    lpEtherCAT = 3
+};
 
 struct TMasterStationInfo
 {
@@ -65,6 +71,9 @@ void SelectMasterStation(const QString& orderNo);
 TMasterStationInfo CurrentMasterStation();
 // Position of the first cycle-time entry whose Data equals data; -1 when none.
 int FindCycleTimeIndex(quint8 data);
+// The IO-Link cycle-time byte as the cycle-time boxes name it ("automatic", "6.4mS"); a byte
+// with the reserved time base as "0xC5". Pure: any thread.
+QString CycleTimeText(quint8 data);
 // Data of the cycle-time entry at position index; 0 when out of range.
 quint8 CycleTimeDataAt(int index);
 // The pin-4 / pin-2 list for a channel kind ("IOLink", "DI", "DO", "DIDO"); null otherwise.

@@ -36,6 +36,18 @@ QString CycleTimeLabel(int tenths)
 
 } // namespace
 
+QString CycleTimeText(quint8 data)
+{
+    if (data == 0)
+        return QStringLiteral("automatic");
+    static constexpr int offsets[] = {0, 64, 320};
+    static constexpr int steps[] = {1, 4, 16};
+    const int base = data >> 6;
+    if (base > 2)
+        return QStringLiteral("0x%1").arg(QString::number(data, 16).toUpper());
+    return CycleTimeLabel(offsets[base] + steps[base] * (data & 0x3F));
+}
+
 void InitCycleTimeInfoList()
 {
     delete msCycleTimeInfoList;

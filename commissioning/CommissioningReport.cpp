@@ -1,5 +1,6 @@
 #include "commissioning/CommissioningReport.h"
 
+#include "catalogue/Catalogue.h"
 #include "configuration/ValueText.h"
 
 #include <QBuffer>
@@ -78,29 +79,6 @@ QString validationText(int mode)
     default:
         return QString::number(mode);
     }
-}
-
-// IO-Link cycle-time byte: bits 7-6 time base, bits 5-0 multiplier.
-QString cycleTimeText(quint8 data)
-{
-    if (data == 0)
-        return QStringLiteral("automatic");
-    const int m = data & 0x3F;
-    int tenths = 0;
-    switch (data >> 6) {
-    case 0:
-        tenths = m;
-        break;
-    case 1:
-        tenths = 64 + 4 * m;
-        break;
-    case 2:
-        tenths = 320 + 16 * m;
-        break;
-    default:
-        return QStringLiteral("0x%1").arg(ValueText::hexNumber(data, 2));
-    }
-    return QStringLiteral("%1.%2mS").arg(tenths / 10).arg(tenths % 10);
 }
 
 QString portText(int port)
@@ -200,7 +178,7 @@ QString portSection(const Config& c)
             QString::number(s.pin2Function),
             esc(safeStateText(s.pin4SafeState)),
             esc(safeStateText(s.pin2SafeState)),
-            entries ? esc(cycleTimeText(s.cycleTime)) : none,
+            entries ? esc(CycleTimeText(s.cycleTime)) : none,
             entries ? esc(validationText(v.mode)) : none,
             entries ? ValueText::hexNumber(v.vendorId, 4) : none,
             entries ? ValueText::hexNumber(v.deviceId & 0xFFFFFF, 6) : none,

@@ -182,7 +182,12 @@ void tst_Catalogue::cycleTimesAreConsecutiveMultiples()
         QVERIFY2(tenths == 16 * i, qPrintable(QStringLiteral("entry %1").arg(i)));
         const QString label = QStringLiteral("%1.%2mS").arg(tenths / 10).arg(tenths % 10);
         QCOMPARE(msCycleTimeInfoList->at(i).text, label);
+        QCOMPARE(CycleTimeText(data), label);
     }
+    QCOMPARE(CycleTimeText(0), QStringLiteral("automatic"));
+    // Bytes no box offers still have a name; the reserved time base shows as a number.
+    QCOMPARE(CycleTimeText(0x01), QStringLiteral("0.1mS"));
+    QCOMPARE(CycleTimeText(0xC5), QStringLiteral("0xC5"));
 }
 
 void tst_Catalogue::unmatchedCycleBytes_data()

@@ -65,10 +65,12 @@ std::optional<QList<QHostAddress>> SimAddressRange::parse(const QString& text, Q
 
 std::optional<quint32> SimAddressRange::ipv4(const QString& text, QString* error)
 {
-    bool ok = false;
-    const quint32 value = QHostAddress(text.trimmed()).toIPv4Address(&ok);
+    // Dotted quads only: the short forms ("200", "127.1") would name surprising addresses.
+    const QString trimmed = text.trimmed();
+    bool ok = trimmed.count(QLatin1Char('.')) == 3;
+    const quint32 value = ok ? QHostAddress(trimmed).toIPv4Address(&ok) : 0;
     if (!ok)
-        return fail(error, QStringLiteral("\"%1\" is not an IPv4 address").arg(text.trimmed()));
+        return fail(error, QStringLiteral("\"%1\" is not an IPv4 address").arg(trimmed));
     return value;
 }
 

@@ -1,5 +1,6 @@
 #include "sim/SimFarm.h"
 
+#include "sim/SimAddressRange.h"
 #include "sim/SimHost.h"
 #include "sim/SimWorker.h"
 
@@ -32,6 +33,13 @@ bool SimFarm::start(const QHostAddress& first, const QHostAddress& last, const S
                          .arg(first.toString(), last.toString());
         return false;
     }
+    if (quint64(to) - from >= quint64(SimAddressRange::kMaxAddresses)) {
+        if (error)
+            *error = QStringLiteral("%1-%2: at most %3 masters in one process")
+                         .arg(first.toString(), last.toString())
+                         .arg(SimAddressRange::kMaxAddresses);
+        return false;
+    }
     QList<QHostAddress> addresses;
     for (quint64 value = from; value <= to; ++value)
         addresses.append(QHostAddress(quint32(value)));
@@ -43,6 +51,13 @@ bool SimFarm::start(const QList<QHostAddress>& addresses, const SimConfig& confi
     stop();
     if (addresses.isEmpty())
         return true;
+    if (addresses.size() > SimAddressRange::kMaxAddresses) {
+        if (error)
+            *error = QStringLiteral("%1 addresses: at most %2 masters in one process")
+                         .arg(addresses.size())
+                         .arg(SimAddressRange::kMaxAddresses);
+        return false;
+    }
     if (!m_stateFolder.isEmpty() && !QDir().mkpath(m_stateFolder)) {
         if (error)
             *error = QStringLiteral("%1: cannot create the state folder").arg(m_stateFolder);

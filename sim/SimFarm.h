@@ -33,7 +33,8 @@ public:
     void setWorkerCount(int count) { m_workerCount = count; }
 
     // Starts one master on each address from config (see masterConfig()); all or none: when
-    // one fails, those already started are stopped again and error says why.
+    // one fails, those already started are stopped again and error says why. At most
+    // SimAddressRange::kMaxAddresses masters.
     bool start(const QList<QHostAddress>& addresses, const SimConfig& config,
                QString* error = nullptr);
     // Every IPv4 address from first to last, both included.

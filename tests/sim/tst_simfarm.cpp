@@ -280,6 +280,14 @@ void tst_SimFarm::mastersKeepTheirOwnState()
     }
     QCOMPARE(farm.master(QHostAddress(QStringLiteral("127.0.77.5"))), farm.master(4));
     QVERIFY(!farm.master(QHostAddress(QStringLiteral("127.0.77.25"))));
+
+    // The in-process farm is bounded as the program is.
+    SimFarm huge;
+    QVERIFY(!huge.start(QHostAddress(QStringLiteral("127.0.0.1")),
+                        QHostAddress(QStringLiteral("127.255.255.254")), farmConfig(), &error));
+    QCOMPARE(error,
+             QStringLiteral("127.0.0.1-127.255.255.254: at most 1024 masters in one process"));
+    QCOMPARE(huge.size(), 0);
 }
 
 void tst_SimFarm::udpRegistrationIsPerMaster()

@@ -1,9 +1,11 @@
 #include "sim/SimWorker.h"
 
+#include <QEventLoop>
 #include <QThread>
 
-SimWorker::SimWorker(const QString& name) : m_thread(std::make_unique<QThread>())
+SimWorker::SimWorker(const QString& name)
 {
+    m_thread.reset(QThread::create([this] { runLoop(); }));
     m_thread->setObjectName(name);
     moveToThread(m_thread.get());
     m_thread->start();
@@ -12,7 +14,25 @@ SimWorker::SimWorker(const QString& name) : m_thread(std::make_unique<QThread>()
 SimWorker::~SimWorker()
 {
     m_thread->quit();
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_jobDone.wait(lock, [this] { return m_loopEnded; });
+    }
     m_thread->wait();
+}
+
+void SimWorker::runLoop()
+{
+    {
+        // Ended by QThread::quit(), also when that came before exec().
+        QEventLoop loop;
+        loop.exec();
+    }
+    // The thread's last touch of this object, under the lock: QThread::wait() is not seen
+    // by ThreadSanitizer, and the object goes as soon as the destructor wakes.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_loopEnded = true;
+    m_jobDone.notify_all();
 }
 
 void SimWorker::run(const std::function<void()>& job)
@@ -36,10 +56,9 @@ void SimWorker::serveJobs()
             m_jobs.pop_front();
         }
         (*job)();
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            ++m_served;
-        }
+        // Notified under the lock: the worker may be destroyed as soon as the caller wakes.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_served;
         m_jobDone.notify_all();
     }
 }

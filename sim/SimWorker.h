@@ -30,10 +30,13 @@ private Q_SLOTS:
     void serveJobs();
 
 private:
+    void runLoop();
+
     std::unique_ptr<QThread> m_thread;
     std::mutex m_mutex;
     std::condition_variable m_jobDone;
     std::deque<const std::function<void()>*> m_jobs;
     quint64 m_posted = 0;
     quint64 m_served = 0;
+    bool m_loopEnded = false;
 };

@@ -33,6 +33,8 @@ struct SimConfig
 
     std::array<SimDevice, kPortCount> devices = demoDevices();
     SimFaults faults;
+    // Newest requests kept for inspection; each master of a large farm keeps fewer.
+    int requestLogLimit = 10000;
     // Trace lines show every byte instead of cutting long frames short.
     bool traceFullHex = false;
     // State file (SimState) that SimHost loads on its first start, creates when missing and

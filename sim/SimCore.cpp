@@ -4,9 +4,6 @@
 
 namespace {
 
-// Keeps a long-running simulator from growing without bound.
-constexpr int kMaxLogEntries = 10000;
-
 // The frame with its first value byte one higher, when it writes something the master keeps.
 QByteArray alteredWrite(const QByteArray& frame)
 {
@@ -28,8 +25,19 @@ QByteArray alteredWrite(const QByteArray& frame)
 } // namespace
 
 SimCore::SimCore(const SimConfig& config)
-    : m_engine(config), m_faults(config.faults), m_random(config.faults.seed)
+    : m_engine(config), m_faults(config.faults), m_random(config.faults.seed),
+      m_logLimit(qMax(config.requestLogLimit, 0))
 {}
+
+void SimCore::logRequest(SimTransport transport, const QByteArray& frame)
+{
+    ++m_requestCount;
+    if (m_logLimit == 0)
+        return;
+    m_log.append({transport, frame});
+    if (m_log.size() > m_logLimit)
+        m_log.removeFirst();
+}
 
 SimCore::Outcome SimCore::processTcp(const QByteArray& frame)
 {
@@ -38,9 +46,7 @@ SimCore::Outcome SimCore::processTcp(const QByteArray& frame)
         std::lock_guard<std::mutex> lock(m_mutex);
         const int before = m_engine.violationCount();
         const quint64 generation = m_engine.stateGeneration();
-        m_log.append({SimTransport::Tcp, frame});
-        if (m_log.size() > kMaxLogEntries)
-            m_log.removeFirst();
+        logRequest(SimTransport::Tcp, frame);
         if (!swallowed(frame, &outcome.notes))
             finish(m_engine.handleFrame(m_faults.alterWrites ? alteredWrite(frame) : frame), false,
                    &outcome);
@@ -61,9 +67,7 @@ SimCore::Outcome SimCore::processUdp(const QByteArray& datagram, const QHostAddr
         const quint64 generation = m_engine.stateGeneration();
         const std::optional<QByteArray> frame = m_engine.unwrapDatagram(datagram);
         if (frame) {
-            m_log.append({SimTransport::Udp, *frame});
-            if (m_log.size() > kMaxLogEntries)
-                m_log.removeFirst();
+            logRequest(SimTransport::Udp, *frame);
             if (!swallowed(*frame, &outcome.notes)) {
                 const SimEngine::UdpReply reply = m_engine.handleUdpFrame(
                     m_faults.alterWrites ? alteredWrite(*frame) : *frame, sender);
@@ -176,6 +180,12 @@ QList<SimLogEntry> SimCore::requestLog() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_log;
+}
+
+quint64 SimCore::requestCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_requestCount;
 }
 
 void SimCore::clearRequestLog()

@@ -55,7 +55,10 @@ public:
     SimFaults faults() const;
     // Starts the fault counters and the random sequence afresh.
     void setFaults(const SimFaults& faults);
+    // The newest requests, at most SimConfig::requestLogLimit of them.
     QList<SimLogEntry> requestLog() const;
+    // Every request with a well-formed envelope since the start.
+    quint64 requestCount() const;
     void clearRequestLog();
     int violationCount() const;
     QStringList violations() const;
@@ -70,6 +73,7 @@ public:
 
 private:
     // Under the lock: true when the fault switches swallow this request.
+    void logRequest(SimTransport transport, const QByteArray& frame);
     bool swallowed(const QByteArray& frame, QStringList* notes);
     void finish(const QList<QByteArray>& frames, bool udp, Outcome* outcome);
     QByteArray garbageLocked(int count);
@@ -80,5 +84,7 @@ private:
     SimFaults m_faults;
     QRandomGenerator m_random;
     QList<SimLogEntry> m_log;
+    const qsizetype m_logLimit;
+    quint64 m_requestCount = 0;
     std::function<void()> m_stateChanged;
 };

@@ -2,9 +2,8 @@
 
 #include "sim/SimServer.h"
 #include "sim/SimState.h"
+#include "sim/SimWorker.h"
 
-#include <QEventLoop>
-#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -14,8 +13,10 @@ constexpr std::size_t kMaxTraceLines = 10000;
 
 } // namespace
 
-SimHost::SimHost(const SimConfig& config, QObject* parent)
-    : QObject(parent), m_config(config), m_core(config)
+SimHost::SimHost(const SimConfig& config, QObject* parent) : SimHost(config, nullptr, parent) {}
+
+SimHost::SimHost(const SimConfig& config, SimWorker* sharedWorker, QObject* parent)
+    : QObject(parent), m_config(config), m_core(config), m_sharedWorker(sharedWorker)
 {
     if (m_config.statePath.isEmpty())
         return;
@@ -34,7 +35,7 @@ SimHost::~SimHost()
 bool SimHost::start(QString* error)
 {
     std::lock_guard<std::mutex> life(m_lifeMutex);
-    if (m_thread)
+    if (m_server)
         return true;
     if (!m_config.statePath.isEmpty() && !m_stateLoaded) {
         if (!loadState(error))
@@ -42,75 +43,45 @@ bool SimHost::start(QString* error)
         m_stateLoaded = true;
     }
 
-    {
-        std::lock_guard<std::mutex> lock(m_workerMutex);
-        m_workerState = WorkerState::Starting;
-        m_workerDone = false;
-        m_startError.clear();
+    SimWorker* worker = m_sharedWorker;
+    if (!worker) {
+        m_ownWorker = std::make_unique<SimWorker>(QStringLiteral("SimHost"));
+        worker = m_ownWorker.get();
     }
-    m_thread.reset(QThread::create([this] { runWorker(); }));
-    m_thread->setObjectName(QStringLiteral("SimHost"));
-    m_thread->start();
-
-    bool failed = false;
-    {
-        std::unique_lock<std::mutex> lock(m_workerMutex);
-        m_workerChanged.wait(lock, [this] { return m_workerState != WorkerState::Starting; });
-        failed = m_workerState == WorkerState::Failed;
-        if (failed && error)
-            *error = m_startError;
+    SimServer* server = nullptr;
+    quint16 udpPort = 0;
+    quint16 tcpPort = 0;
+    QString problem;
+    worker->run([&] {
+        auto opened = std::make_unique<SimServer>(
+            m_core, m_config, [this](const QString& line) { queueTrace(line); });
+        if (!opened->open(&problem))
+            return;
+        udpPort = opened->udpPort();
+        tcpPort = opened->tcpPort();
+        server = opened.release();
+    });
+    if (!server) {
+        m_ownWorker.reset();
+        if (error)
+            *error = problem;
+        return false;
     }
-    if (failed)
-        joinWorker();
-    return !failed;
-}
-
-void SimHost::runWorker()
-{
-    {
-        SimServer server(m_core, m_config, [this](const QString& line) { queueTrace(line); });
-        QString error;
-        const bool opened = server.open(&error);
-        QEventLoop loop;
-        {
-            std::lock_guard<std::mutex> lock(m_workerMutex);
-            m_udpPort.store(opened ? server.udpPort() : 0);
-            m_tcpPort.store(opened ? server.tcpPort() : 0);
-            m_startError = error;
-            m_server = opened ? &server : nullptr;
-            m_workerState = opened ? WorkerState::Running : WorkerState::Failed;
-        }
-        m_workerChanged.notify_all();
-        // Ended by QThread::quit(), also when that came before exec().
-        if (opened)
-            loop.exec();
-        std::lock_guard<std::mutex> lock(m_workerMutex);
-        m_server = nullptr;
-    }
-    // Everything the worker touched is handed back under the lock before the QThread goes;
-    // notified under the lock too, since the host may be destroyed right after.
-    std::lock_guard<std::mutex> lock(m_workerMutex);
-    m_workerDone = true;
-    m_workerChanged.notify_all();
-}
-
-void SimHost::joinWorker()
-{
-    m_thread->quit();
-    {
-        std::unique_lock<std::mutex> lock(m_workerMutex);
-        m_workerChanged.wait(lock, [this] { return m_workerDone; });
-    }
-    m_thread->wait();
-    m_thread.reset();
+    m_server = server;
+    m_udpPort.store(udpPort);
+    m_tcpPort.store(tcpPort);
+    return true;
 }
 
 void SimHost::stop()
 {
     std::lock_guard<std::mutex> life(m_lifeMutex);
-    if (!m_thread)
+    if (!m_server)
         return;
-    joinWorker();
+    SimServer* server = m_server;
+    (m_sharedWorker ? m_sharedWorker : m_ownWorker.get())->run([server] { delete server; });
+    m_server = nullptr;
+    m_ownWorker.reset();
     m_udpPort.store(0);
     m_tcpPort.store(0);
     if (m_stateDirty.load()) {
@@ -123,20 +94,15 @@ void SimHost::stop()
 bool SimHost::isRunning() const
 {
     std::lock_guard<std::mutex> life(m_lifeMutex);
-    return m_thread != nullptr;
+    return m_server != nullptr;
 }
 
 void SimHost::sendGarbage(int count)
 {
     std::lock_guard<std::mutex> life(m_lifeMutex);
-    SimServer* server = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(m_workerMutex);
-        server = m_server;
-    }
     // The server lives until stop(), which cannot run while the life lock is held.
-    if (server)
-        server->requestGarbage(count);
+    if (m_server)
+        m_server->requestGarbage(count);
 }
 
 void SimHost::queueTrace(const QString& line)

@@ -12,26 +12,28 @@
 #include <QStringList>
 
 #include <atomic>
-#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <utility>
 
-class QThread;
 class QTimer;
 class SimServer;
+class SimWorker;
 
-// Serves a SimEngine over UDP (SLMP envelope) and TCP (bare frames) from a worker thread of
-// its own, so that a caller that blocks or spins nested event loops is still answered. Every
-// public method may be called from any thread except the worker itself. Data crosses threads
-// only under std::mutex, never inside Qt events, so that ThreadSanitizer sees every hand-over.
+// Serves a SimEngine over UDP (SLMP envelope) and TCP (bare frames) from a worker thread,
+// so that a caller that blocks or spins nested event loops is still answered. Every public
+// method may be called from any thread except the worker itself. Data crosses threads only
+// under std::mutex, never inside Qt events, so that ThreadSanitizer sees every hand-over.
 class SimHost : public QObject
 {
     Q_OBJECT
 
 public:
+    // With a worker of its own while running.
     explicit SimHost(const SimConfig& config = SimConfig(), QObject* parent = nullptr);
+    // Served by a worker that other hosts share; the worker outlives the host.
+    SimHost(const SimConfig& config, SimWorker* sharedWorker, QObject* parent = nullptr);
     ~SimHost() override;
 
     // Binds the configured transports; port 0 takes a free port. Starting a running host
@@ -52,6 +54,8 @@ public:
     quint16 tcpPort() const { return m_tcpPort.load(); }
 
     QList<SimLogEntry> requestLog() const { return m_core.requestLog(); }
+    // Every request since the start, also those the log no longer holds.
+    quint64 requestCount() const { return m_core.requestCount(); }
     void clearRequestLog() { m_core.clearRequestLog(); }
     int violationCount() const { return m_core.violationCount(); }
     QStringList violations() const { return m_core.violations(); }
@@ -81,16 +85,6 @@ private Q_SLOTS:
     void writePendingState();
 
 private:
-    enum class WorkerState
-    {
-        Starting,
-        Running,
-        Failed
-    };
-
-    void runWorker();
-    // Ends the worker thread and deletes it; with the life lock held.
-    void joinWorker();
     void queueTrace(const QString& line);
     bool loadState(QString* error);
     // From the thread that processed the request.
@@ -102,17 +96,12 @@ private:
     std::atomic<quint16> m_tcpPort{0};
     std::atomic<bool> m_tracing{false};
 
-    // Serialises start, stop and sendGarbage.
+    // Serialises start, stop and sendGarbage; guards the members below it.
     mutable std::mutex m_lifeMutex;
-    std::unique_ptr<QThread> m_thread;
-
-    // Start-up hand-over from the worker.
-    std::mutex m_workerMutex;
-    std::condition_variable m_workerChanged;
-    WorkerState m_workerState = WorkerState::Starting;
-    QString m_startError;
+    SimWorker* const m_sharedWorker = nullptr;
+    std::unique_ptr<SimWorker> m_ownWorker;
+    // Created, used and deleted on the worker thread; non-null while running.
     SimServer* m_server = nullptr;
-    bool m_workerDone = false;
 
     std::mutex m_traceMutex;
     std::deque<QString> m_traceLines;

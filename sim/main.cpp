@@ -1,15 +1,22 @@
 #include "catalogue/Catalogue.h"
+#include "sim/SimAddressRange.h"
 #include "sim/SimConfig.h"
+#include "sim/SimFarm.h"
 #include "sim/SimHost.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -162,14 +169,33 @@ void applyDeviceStates(const QCommandLineParser& parser, SimConfig& config)
     }
 }
 
-SimConfig configFrom(const QCommandLineParser& parser)
+QList<QHostAddress> bindAddresses(const QCommandLineParser& parser)
+{
+    QString error;
+    const std::optional<QList<QHostAddress>> addresses =
+        SimAddressRange::parse(parser.value(QStringLiteral("bind")), &error);
+    if (!addresses)
+        fail(QStringLiteral("--bind: %1").arg(error));
+    return *addresses;
+}
+
+QStringList modelsFrom(const QCommandLineParser& parser)
+{
+    if (!parser.isSet(QStringLiteral("models")))
+        return {parser.value(QStringLiteral("model"))};
+    QStringList models;
+    for (const QString& model : parser.value(QStringLiteral("models")).split(QLatin1Char(','))) {
+        if (model.trimmed().isEmpty())
+            fail(QStringLiteral("--models: expected order numbers separated by commas"));
+        models.append(model.trimmed());
+    }
+    return models;
+}
+
+SimConfig configFrom(const QCommandLineParser& parser, const QList<QHostAddress>& addresses)
 {
     SimConfig config;
-    const QHostAddress bind(parser.value(QStringLiteral("bind")));
-    if (bind.isNull())
-        fail(QStringLiteral("--bind: \"%1\" is not an address")
-                 .arg(parser.value(QStringLiteral("bind"))));
-    config.bindAddress = bind;
+    config.bindAddress = addresses.first();
     config.udpPort = quint16(number(parser.value(QStringLiteral("udp-port")), "udp-port", 65535));
     config.tcpPort = quint16(number(parser.value(QStringLiteral("tcp-port")), "tcp-port", 65535));
     const QString transport = parser.value(QStringLiteral("transport")).toLower();
@@ -179,9 +205,17 @@ SimConfig configFrom(const QCommandLineParser& parser)
     config.serveUdp = transport != QLatin1String("tcp");
     config.serveTcp = transport != QLatin1String("udp");
 
-    config.orderNo = parser.value(QStringLiteral("model"));
+    config.orderNo = modelsFrom(parser).first();
     config.hardwareVersion = parser.value(QStringLiteral("hardware"));
     config.firmwareVersion = parser.value(QStringLiteral("firmware"));
+    if (addresses.size() > 1) {
+        for (const char* option : {"mac", "ip"}) {
+            if (parser.isSet(QLatin1String(option)))
+                fail(QStringLiteral("--%1: with several addresses every master has its own, "
+                                    "from its address")
+                         .arg(QLatin1String(option)));
+        }
+    }
     if (parser.isSet(QStringLiteral("mac"))) {
         const QString text = parser.value(QStringLiteral("mac"));
         const QByteArray mac = QByteArray::fromHex(text.toLatin1());
@@ -216,7 +250,137 @@ SimConfig configFrom(const QCommandLineParser& parser)
     config.faults = faultsFrom(parser);
     config.traceFullHex = parser.isSet(QStringLiteral("full-hex"));
     config.statePath = parser.value(QStringLiteral("state"));
+    // Nothing here reads the log; the stop line counts the requests.
+    config.requestLogLimit = 0;
     return config;
+}
+
+void raiseFileLimit()
+{
+#ifdef Q_OS_UNIX
+    // Two sockets per master and one per client go beyond a common soft limit of 1024.
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+#endif
+}
+
+void stopOnSignal(QTimer& poll)
+{
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    QObject::connect(&poll, &QTimer::timeout, &poll, [] {
+        if (stopRequested)
+            QCoreApplication::quit();
+    });
+    poll.start(100);
+}
+
+void printDevices(const SimConfig& config)
+{
+    for (int port = 0; port < SimConfig::kPortCount; ++port)
+        printLine(
+            QStringLiteral("  port %1: %2").arg(port).arg(config.devices[port].description()));
+}
+
+int runSingle(QCoreApplication& app, const SimConfig& config, bool quiet)
+{
+    SimHost host(config);
+    QObject::connect(&host, &SimHost::trace, &app, printLine);
+    QObject::connect(&host, &SimHost::stateProblem, &app, [](const QString& message) {
+        std::fprintf(stderr, "vyrk-master-sim: %s\n", qPrintable(message));
+    });
+    host.setTraceEnabled(!quiet);
+    const bool stateExisted = !config.statePath.isEmpty() && QFileInfo::exists(config.statePath);
+    QString error;
+    if (!host.start(&error))
+        fail(error);
+
+    printLine(QStringLiteral("vyrk-master-sim: %1 (%2), hardware \"%3\", firmware \"%4\"")
+                  .arg(config.orderNo, SimConfig::channelKind(config.orderNo),
+                       config.hardwareVersion, config.firmwareVersion));
+    if (config.serveUdp)
+        printLine(QStringLiteral("  udp %1:%2 (SLMP envelope, answers after registration)")
+                      .arg(config.bindAddress.toString())
+                      .arg(host.udpPort()));
+    if (config.serveTcp)
+        printLine(QStringLiteral("  tcp %1:%2 (bare frames)")
+                      .arg(config.bindAddress.toString())
+                      .arg(host.tcpPort()));
+    printDevices(config);
+    if (!config.statePath.isEmpty())
+        printLine(QStringLiteral("  state %1 (%2)")
+                      .arg(config.statePath,
+                           stateExisted ? QStringLiteral("loaded") : QStringLiteral("created")));
+
+    QTimer poll;
+    stopOnSignal(poll);
+    const int result = app.exec();
+    host.stop();
+    printLine(QStringLiteral("vyrk-master-sim: stopped, %1 requests, %2 violations")
+                  .arg(host.requestCount())
+                  .arg(host.violationCount()));
+    return result;
+}
+
+int runFarm(QCoreApplication& app, SimConfig config, const QList<QHostAddress>& addresses,
+            const QStringList& models, bool quiet)
+{
+    raiseFileLimit();
+    SimFarm farm;
+    farm.setModels(models);
+    // With several masters --state names a folder with one file per address.
+    farm.setStateFolder(config.statePath);
+    config.statePath.clear();
+    QObject::connect(&farm, &SimFarm::trace, &app, printLine);
+    QObject::connect(&farm, &SimFarm::stateProblem, &app, [](const QString& message) {
+        std::fprintf(stderr, "vyrk-master-sim: %s\n", qPrintable(message));
+    });
+    farm.setTraceEnabled(!quiet);
+    int statesFound = 0;
+    for (int index = 0; index < addresses.size(); ++index) {
+        const QString path = farm.masterConfig(config, addresses.at(index), index).statePath;
+        statesFound += !path.isEmpty() && QFileInfo::exists(path) ? 1 : 0;
+    }
+    QString error;
+    if (!farm.start(addresses, config, &error))
+        fail(error);
+
+    printLine(QStringLiteral("vyrk-master-sim: %1 masters on %2-%3 (%4 worker threads), "
+                             "hardware \"%5\", firmware \"%6\"")
+                  .arg(farm.size())
+                  .arg(addresses.first().toString(), addresses.last().toString())
+                  .arg(farm.workerCount())
+                  .arg(config.hardwareVersion, config.firmwareVersion));
+    for (int index = 0; index < farm.size(); ++index) {
+        const SimHost* host = farm.master(index);
+        const QString model = farm.masterConfig(config, host->bindAddress(), index).orderNo;
+        printLine(QStringLiteral("  %1: %2 (%3), udp %4, tcp %5")
+                      .arg(host->bindAddress().toString(), model, SimConfig::channelKind(model))
+                      .arg(host->udpPort())
+                      .arg(host->tcpPort()));
+    }
+    printDevices(config);
+    const QString folder = farm.masterConfig(config, addresses.first(), 0).statePath;
+    if (!folder.isEmpty())
+        printLine(QStringLiteral("  state folder %1 (%2 loaded, %3 created)")
+                      .arg(QFileInfo(folder).absolutePath())
+                      .arg(statesFound)
+                      .arg(farm.size() - statesFound));
+
+    QTimer poll;
+    stopOnSignal(poll);
+    const int result = app.exec();
+    const quint64 requests = farm.requestCount();
+    const int violations = farm.violationCount();
+    farm.stop();
+    printLine(QStringLiteral("vyrk-master-sim: stopped, %1 masters, %2 requests, %3 violations")
+                  .arg(addresses.size())
+                  .arg(requests)
+                  .arg(violations));
+    return result;
 }
 
 } // namespace
@@ -236,8 +400,14 @@ int main(int argc, char* argv[])
     parser.addHelpOption();
     parser.addOptions({
         {QStringLiteral("bind"),
-         QStringLiteral("Local address to serve on (default %1).")
-             .arg(defaults.bindAddress.toString()),
+         QStringLiteral("Local address to serve on (default %1), or one master on each of many: "
+                        "FIRST-LAST (e.g. 127.0.1.1-127.0.1.200) or a network such as "
+                        "127.0.1.0/24 (without its network and broadcast addresses), at most %2. "
+                        "Each is an independent master with its own state, sockets and faults; "
+                        "its MAC ends in its address's last three bytes and it reports its "
+                        "address as its IP address.")
+             .arg(defaults.bindAddress.toString())
+             .arg(SimAddressRange::kMaxAddresses),
          QStringLiteral("address"), defaults.bindAddress.toString()},
         {QStringLiteral("udp-port"), QStringLiteral("UDP port (default %1).").arg(defaults.udpPort),
          QStringLiteral("port"), QString::number(defaults.udpPort)},
@@ -251,6 +421,10 @@ int main(int argc, char* argv[])
                         "IO-Link master. Default %2.")
              .arg(catalogueModels(), defaults.orderNo),
          QStringLiteral("order-no"), defaults.orderNo},
+        {QStringLiteral("models"),
+         QStringLiteral("Order numbers separated by commas, given to the masters of --bind in "
+                        "turn (e.g. QMPL10,QMPI10,QMEL10); replaces --model."),
+         QStringLiteral("list")},
         {QStringLiteral("hardware"),
          QStringLiteral("Hardware version text (default \"%1\").").arg(defaults.hardwareVersion),
          QStringLiteral("text"), defaults.hardwareVersion},
@@ -310,6 +484,8 @@ int main(int argc, char* argv[])
         {QStringLiteral("garbage"),
          QStringLiteral("Fault: send N random bytes before every response."), QStringLiteral("n")},
         {QStringLiteral("full-hex"), QStringLiteral("Print long frames in full.")},
+        {QStringLiteral("quiet"),
+         QStringLiteral("Print no line per request, only the start and stop lines.")},
         {QStringLiteral("state"),
          QStringLiteral(
              "Keep what a tool writes (MAC, network settings, port-function block, the devices' "
@@ -321,7 +497,9 @@ int main(int argc, char* argv[])
              "\"network\": {\"ip\", \"mask\", \"gateway\": dotted IPv4}, "
              "\"portFunctionBlock\": hex (32 or 224 bytes), \"ports\": 8 x {\"device\": "
              "as --device, \"isdu\": [{\"index\": 0-65535, \"subindex\": 0-255, "
-             "\"value\": hex, at most 255 bytes}]}}; see docs/simulated-master.md."),
+             "\"value\": hex, at most 255 bytes}]}}; see docs/simulated-master.md. With several "
+             "addresses FILE is a folder (created when missing) holding one such file per "
+             "master, named ADDRESS.json."),
          QStringLiteral("file")},
     });
     parser.process(app);
@@ -329,50 +507,10 @@ int main(int argc, char* argv[])
     if (!stray.isEmpty())
         fail(QStringLiteral("unexpected argument \"%1\"").arg(stray.first()));
 
-    const SimConfig config = configFrom(parser);
-    SimHost host(config);
-    QObject::connect(&host, &SimHost::trace, &app, printLine);
-    QObject::connect(&host, &SimHost::stateProblem, &app, [](const QString& message) {
-        std::fprintf(stderr, "vyrk-master-sim: %s\n", qPrintable(message));
-    });
-    host.setTraceEnabled(true);
-    const bool stateExisted = !config.statePath.isEmpty() && QFileInfo::exists(config.statePath);
-    QString error;
-    if (!host.start(&error))
-        fail(error);
-
-    printLine(QStringLiteral("vyrk-master-sim: %1 (%2), hardware \"%3\", firmware \"%4\"")
-                  .arg(config.orderNo, SimConfig::channelKind(config.orderNo),
-                       config.hardwareVersion, config.firmwareVersion));
-    if (config.serveUdp)
-        printLine(QStringLiteral("  udp %1:%2 (SLMP envelope, answers after registration)")
-                      .arg(config.bindAddress.toString())
-                      .arg(host.udpPort()));
-    if (config.serveTcp)
-        printLine(QStringLiteral("  tcp %1:%2 (bare frames)")
-                      .arg(config.bindAddress.toString())
-                      .arg(host.tcpPort()));
-    for (int port = 0; port < SimConfig::kPortCount; ++port)
-        printLine(
-            QStringLiteral("  port %1: %2").arg(port).arg(config.devices[port].description()));
-    if (!config.statePath.isEmpty())
-        printLine(QStringLiteral("  state %1 (%2)")
-                      .arg(config.statePath,
-                           stateExisted ? QStringLiteral("loaded") : QStringLiteral("created")));
-
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &app, [] {
-        if (stopRequested)
-            QCoreApplication::quit();
-    });
-    poll.start(100);
-
-    const int result = app.exec();
-    host.stop();
-    printLine(QStringLiteral("vyrk-master-sim: stopped, %1 requests, %2 violations")
-                  .arg(host.requestLog().size())
-                  .arg(host.violationCount()));
-    return result;
+    const QList<QHostAddress> addresses = bindAddresses(parser);
+    const SimConfig config = configFrom(parser, addresses);
+    const bool quiet = parser.isSet(QStringLiteral("quiet"));
+    if (addresses.size() == 1)
+        return runSingle(app, config, quiet);
+    return runFarm(app, config, addresses, modelsFrom(parser), quiet);
 }

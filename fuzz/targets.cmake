@@ -17,6 +17,3 @@ set(VYRK_FUZZ_LIBS_fuzz_configuration vyrk_configuration)
 # The simulated master's state file.
 list(APPEND VYRK_FUZZ_TARGETS fuzz_simstate)
 set(VYRK_FUZZ_LIBS_fuzz_simstate vyrk_sim)
-# The traffic view's frame descriptions.
-list(APPEND VYRK_FUZZ_TARGETS fuzz_framedescriber)
-set(VYRK_FUZZ_LIBS_fuzz_framedescriber vyrk_traffic)

@@ -1,4 +1,5 @@
 #include "catalogue/Catalogue.h"
+#include "help/BuildVersion.h"
 #include "sim/SimConfig.h"
 #include "sim/SimHost.h"
 
@@ -225,6 +226,7 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vyrk-master-sim"));
+    BuildVersion::applyToApplication();
 
     const SimConfig defaults;
     QCommandLineParser parser;
@@ -234,6 +236,7 @@ int main(int argc, char* argv[])
                        "(bare frames), keeps what is written, checks every request strictly "
                        "and prints one line per request and response."));
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addOptions({
         {QStringLiteral("bind"),
          QStringLiteral("Local address to serve on (default %1).")

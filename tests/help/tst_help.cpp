@@ -148,6 +148,9 @@ private Q_SLOTS:
     {
         m_startup->frmMain->LoadMasterStationConf(QStringLiteral("QMPL10"));
         m_startup->frmIOLinkSlave->LoadSlaveStationConf(QStringLiteral("QS1310 with QS0410"));
+        QVERIFY(m_startup->frmMain->hasPortControls());
+        QCOMPARE(m_startup->frmIOLinkSlave->findChildren<QComboBox*>(QStringLiteral("cbb0")).size(),
+                 2);
         const QList<QWidget*> windows = {m_startup->FrmSplash, m_startup->frmMain,
                                          m_startup->frmPassword, m_startup->frmIOLinkSlave};
         for (QWidget* window : windows) {

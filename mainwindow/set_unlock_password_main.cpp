@@ -97,14 +97,18 @@ int main(int argc, char* argv[])
     const QCommandLineOption reset(QStringLiteral("reset"),
                                    QStringLiteral("Return to the default password."));
     parser.addOption(reset);
-    if (!parser.parse(app.arguments()) || !parser.positionalArguments().isEmpty()) {
+    const bool parsed = parser.parse(app.arguments());
+    if (!parsed || !parser.positionalArguments().isEmpty()) {
+        const QString error = parsed ? QStringLiteral("Unexpected argument '%1'.")
+                                           .arg(parser.positionalArguments().constFirst())
+                                     : parser.errorText();
         std::fprintf(stderr,
                      "%s\nusage: vyrk-set-unlock-password [--reset]\n"
                      "Reads the new unlock password as one line from stdin.\n",
-                     qPrintable(parser.errorText()));
+                     qPrintable(error));
         return 2;
     }
-    if (parser.isSet(help))
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all")))
         parser.showHelp(0);
     if (parser.isSet(version))
         parser.showVersion();

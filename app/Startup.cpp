@@ -3,6 +3,7 @@
 #include "app/CommissioningWiring.h"
 #include "commissioning/CommissioningLog.h"
 #include "devicedialog/TfrmIOLinkSlave.h"
+#include "help/ToolTips.h"
 #include "mainwindow/TfrmMain.h"
 #include "mainwindow/TfrmPassword.h"
 #include "widgets/PlatformError.h"
@@ -27,6 +28,7 @@ void Startup::createWindows()
 {
     SetLinkErrorReporter(
         [](const QString& text) { ShowPlatformError(QApplication::activeWindow(), text); });
+    ToolTips::install(QCoreApplication::instance());
     // Between the connect dialog closing and the main window showing no window is visible;
     // that must not count as the last window closed.
     m_bQuitOnLastWindowClosed = QGuiApplication::quitOnLastWindowClosed();

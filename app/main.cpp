@@ -2,6 +2,9 @@
 #include "app/FirstPaintExit.h"
 #include "app/InstanceLock.h"
 #include "app/Startup.h"
+#include "app/ToolCommandLine.h"
+#include "help/ApplicationIdentity.h"
+#include "help/BuildVersion.h"
 
 #include <QApplication>
 
@@ -9,8 +12,18 @@
 
 int main(int argc, char* argv[])
 {
+    if (ToolCommandLine::asksForTextOnly(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("VYRKIOLinkTool"));
+        BuildVersion::applyToApplication();
+        ToolCommandLine().process(app);
+        return 0;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VYRKIOLinkTool"));
+    ApplicationIdentity::apply();
+    ToolCommandLine commandLine;
+    commandLine.process(app);
     // Start-up timing (scripts/perf.sh): end once the connect dialog has been drawn.
     std::unique_ptr<FirstPaintExit> exitAfterPaint;
     if (qEnvironmentVariableIsSet("VYRK_EXIT_AFTER_FIRST_PAINT"))
@@ -28,9 +41,7 @@ int main(int argc, char* argv[])
     if (!address.isEmpty())
         options.masterAddress = address;
     // A configuration file named on the command line is shown until a master is connected.
-    const QStringList arguments = QApplication::arguments();
-    if (arguments.size() > 1 && !arguments.at(1).startsWith(QLatin1Char('-')))
-        options.configurationFile = arguments.at(1);
+    options.configurationFile = commandLine.configurationFile();
     Startup startup(std::move(options));
     return startup.run();
 }

@@ -2,6 +2,7 @@
 // reads, from the command line.
 #include "deviceparameters/IoddParser.h"
 #include "deviceparameters/IoddStore.h"
+#include "help/BuildVersion.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -54,13 +55,18 @@ int main(int argc, char* argv[])
         QStringLiteral("Checks IODD files (XML or zip packages) or imports them into the store "
                        "of VYRKIOLinkTool's Parameters page."));
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("check or import"));
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("IODD files"),
                                  QStringLiteral("files..."));
     parser.addOption({QStringLiteral("store"),
                       QStringLiteral("Store folder (default %1).").arg(IoddStore::defaultFolder()),
                       QStringLiteral("folder"), IoddStore::defaultFolder()});
+    // --version names this program; the store keeps following the tool's name.
+    BuildVersion::applyToApplication();
+    QCoreApplication::setApplicationName(QStringLiteral("vyrk-iodd"));
     parser.process(app);
+    QCoreApplication::setApplicationName(QStringLiteral("VYRKIOLinkTool"));
     const QStringList args = parser.positionalArguments();
     const QString command = args.value(0);
     if (args.size() < 2 ||

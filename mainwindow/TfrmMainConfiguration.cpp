@@ -7,6 +7,7 @@
 #include "configuration/CompareDialog.h"
 #include "configuration/RecentFiles.h"
 #include "configuration/ValueText.h"
+#include "help/HelpMenu.h"
 #include "mainwindow/ToolSettings.h"
 
 #include <QAction>
@@ -134,6 +135,8 @@ void TfrmMain::createMenus()
         ToolSettings::open()->setValue(QLatin1String(ToolSettings::kVerifyWritesKey), on);
         Q_EMIT verifyWritesChanged(on);
     });
+
+    new HelpMenu(mnuMain, this);
 
     rebuildRecentMenu();
     updateMenuState();

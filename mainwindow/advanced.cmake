@@ -15,4 +15,4 @@ target_link_libraries(vyrk_advanced PUBLIC
 
 # Administrator tool: reads the new unlock password from stdin.
 qt_add_executable(vyrk-set-unlock-password set_unlock_password_main.cpp)
-target_link_libraries(vyrk-set-unlock-password PRIVATE vyrk_unlockpassword)
+target_link_libraries(vyrk-set-unlock-password PRIVATE vyrk_unlockpassword vyrk_version)

@@ -2,8 +2,10 @@
 //   vyrk-set-unlock-password            reads the new password from stdin (one line)
 //   vyrk-set-unlock-password --reset    returns to the default password
 
+#include "help/BuildVersion.h"
 #include "mainwindow/UnlockPassword.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
 
@@ -82,19 +84,41 @@ bool readLine(const char* prompt, QString* out)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    QCoreApplication::setApplicationName(QStringLiteral("vyrk-set-unlock-password"));
+    BuildVersion::applyToApplication();
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Changes the password that unlocks VYRKIOLinkTool's MAC-address write, for the current "
+        "user. Reads the new password as one line from standard input; on a terminal it asks "
+        "twice without showing it. Only a salted PBKDF2-SHA256 key of it is kept, in the "
+        "user's settings of VYRKIOLinkTool. The default password is 640359."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption reset(QStringLiteral("reset"),
+                                   QStringLiteral("Return to the default password."));
+    parser.addOption(reset);
+    const bool parsed = parser.parse(app.arguments());
+    if (!parsed || !parser.positionalArguments().isEmpty()) {
+        const QString error = parsed ? QStringLiteral("Unexpected argument '%1'.")
+                                           .arg(parser.positionalArguments().constFirst())
+                                     : parser.errorText();
+        std::fprintf(stderr,
+                     "%s\nusage: vyrk-set-unlock-password [--reset]\n"
+                     "Reads the new unlock password as one line from stdin.\n",
+                     qPrintable(error));
+        return 2;
+    }
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all")))
+        parser.showHelp(0);
+    if (parser.isSet(version))
+        parser.showVersion();
 
-    if (args == QStringList{QStringLiteral("--reset")}) {
+    if (parser.isSet(reset)) {
         if (!UnlockPassword::resetToDefault()) {
             std::fprintf(stderr, "The setting could not be written.\n");
             return 1;
         }
         return 0;
-    }
-    if (!args.isEmpty()) {
-        std::fprintf(stderr, "usage: vyrk-set-unlock-password [--reset]\n"
-                             "Reads the new unlock password as one line from stdin.\n");
-        return 2;
     }
 
     QString password;

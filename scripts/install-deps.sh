@@ -3,7 +3,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev libbenchmark-dev pkg-config libzip-dev libexpat1-dev
-          clang libclang-rt-14-dev fonts-dejavu-core fonts-dejavu-extra xauth xvfb tshark)
+          clang libclang-rt-14-dev fonts-dejavu-core fonts-dejavu-extra xauth xvfb tshark
+          help2man dpkg-dev fakeroot lintian desktop-file-utils appstream)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

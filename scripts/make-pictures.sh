@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the picture generator and redraws resources/pictures/. The output depends only on the
+# Builds the picture generator and redraws resources/pictures/ and the icon in resources/icons/. The output depends only on the
 # generator's source, Qt and the DejaVu fonts, so a rerun on the same machine changes no byte.
 #   scripts/make-pictures.sh [build-dir]
 set -euo pipefail
@@ -14,4 +14,4 @@ fi
 
 cmake -S "$root/tools/picturegen" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target vyrk-picturegen
-QT_QPA_PLATFORM=offscreen "$build/vyrk-picturegen" "$root/resources/pictures"
+QT_QPA_PLATFORM=offscreen "$build/vyrk-picturegen" "$root/resources/pictures" "$root/resources/icons"

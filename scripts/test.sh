@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the whole suite under AddressSanitizer
-# and UndefinedBehaviorSanitizer, and the link tests again under ThreadSanitizer.
+# and UndefinedBehaviorSanitizer (with the package test: the build packed, unpacked and started,
+# and the package's validators; about half a minute), and the link tests again under
+# ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -1,4 +1,5 @@
 #include "catalogue/Catalogue.h"
+#include "help/BuildVersion.h"
 #include "sim/SimAddressRange.h"
 #include "sim/SimConfig.h"
 #include "sim/SimFarm.h"
@@ -389,6 +390,7 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vyrk-master-sim"));
+    BuildVersion::applyToApplication();
 
     const SimConfig defaults;
     QCommandLineParser parser;
@@ -398,6 +400,7 @@ int main(int argc, char* argv[])
                        "(bare frames), keeps what is written, checks every request strictly "
                        "and prints one line per request and response."));
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addOptions({
         {QStringLiteral("bind"),
          QStringLiteral("Local address to serve on (default %1), or one master on each of many: "

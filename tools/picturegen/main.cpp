@@ -1,9 +1,11 @@
+#include "AppIcon.h"
 #include "BrandPictures.h"
 #include "DevicePictures.h"
 #include "MasterPictures.h"
 #include "TerminalPictures.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <QTextStream>
@@ -25,6 +27,17 @@ bool save(const QDir& dir, const QString& name, const char* format, const QImage
     return true;
 }
 
+bool saveText(const QString& file, const QByteArray& text)
+{
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(text) != text.size()) {
+        QTextStream(stderr) << file << ": " << out.errorString() << Qt::endl;
+        return false;
+    }
+    QTextStream(stdout) << file << Qt::endl;
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -35,14 +48,18 @@ int main(int argc, char* argv[])
     QGuiApplication app(argc, argv);
 
     const QStringList args = QGuiApplication::arguments();
-    if (args.size() != 2) {
-        QTextStream(stderr) << "usage: vyrk-picturegen <output folder>" << Qt::endl;
+    if (args.size() != 3) {
+        QTextStream(stderr) << "usage: vyrk-picturegen <pictures folder> <icons folder>"
+                            << Qt::endl;
         return 2;
     }
     QDir dir(args.at(1));
-    if (!dir.mkpath(QStringLiteral("."))) {
-        QTextStream(stderr) << "cannot create " << args.at(1) << Qt::endl;
-        return 1;
+    QDir icons(args.at(2));
+    for (QDir* d : {&dir, &icons}) {
+        if (!d->mkpath(QStringLiteral("."))) {
+            QTextStream(stderr) << "cannot create " << d->path() << Qt::endl;
+            return 1;
+        }
     }
 
     bool ok = true;
@@ -54,5 +71,8 @@ int main(int argc, char* argv[])
         ok = save(dir, t.name, "JPG", drawTerminal(t)) && ok;
     ok = save(dir, QStringLiteral("SPLASH"), "JPG", drawSplash()) && ok;
     ok = save(dir, QStringLiteral("LOGO"), "PNG", drawLogo()) && ok;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        ok = save(icons, QString::number(size), "PNG", drawAppIcon(size)) && ok;
+    ok = saveText(icons.filePath(QStringLiteral("scalable.svg")), appIconSvg()) && ok;
     return ok ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "session/MasterJob.h"
 
 #include "commissioning/MasterExchange.h"
+#include "configuration/ValueText.h"
 #include "session/IdentityReader.h"
 #include "session/MasterSession.h"
 
@@ -25,6 +26,16 @@ void MasterJob::onReady()
         read();
         return;
     }
+    if (m_kind == Kind::Ask) {
+        m_session->exchange()->request(m_request, [this](const ExchangeResult& r) {
+            m_result.answer = r.answer;
+            finish(r.answered() ? QString()
+                                : QStringLiteral("%1: %2").arg(
+                                      m_result.address,
+                                      r.error.isEmpty() ? QStringLiteral("no answer") : r.error));
+        });
+        return;
+    }
     auto* reader = new IdentityReader(m_session->exchange(), m_result.address, this);
     connect(reader, &IdentityReader::notAMaster, this, [this](const QString& text) {
         finish(QStringLiteral("%1: %2").arg(m_result.address, text));
@@ -32,7 +43,15 @@ void MasterJob::onReady()
     connect(reader, &IdentityReader::finished, this, [this](const MasterIdentity& identity) {
         m_result.identity = identity;
         if (m_kind == Kind::Write) {
-            write(m_plan);
+            ApplyPlan plan = m_plan;
+            for (ApplyStep& step : plan.steps) {
+                if (step.kind == ApplyStep::Kind::Network && identity.hasNetwork)
+                    step.oldValue =
+                        QStringLiteral("%1 / %2 / %3")
+                            .arg(ValueText::ipv4(identity.ip), ValueText::ipv4(identity.mask),
+                                 ValueText::ipv4(identity.gateway));
+            }
+            write(plan);
             return;
         }
         finish(identity.complete()

@@ -22,6 +22,7 @@ struct MasterJobResult
     MasterIdentity identity; // Identify
     MasterReading reading;   // Read, and Apply before it writes
     ApplyPlan plan;          // Apply, Write
+    QByteArray answer;       // Ask: the answer frame
     QList<ApplyOutcome> outcomes;
 
     bool ok() const { return error.isEmpty(); }
@@ -41,6 +42,7 @@ public:
         Read,
         Apply,
         Write,
+        Ask, // one request, its answer kept
     };
 
     // Takes the session (it becomes the job's child).
@@ -52,6 +54,8 @@ public:
     // Write: the steps (their write and read-back frames); the identity is read first for the
     // log.
     void setPlan(const ApplyPlan& plan) { m_plan = plan; }
+    // Ask: the request frame.
+    void setRequest(const QByteArray& frame) { m_request = frame; }
     // Each write as it ends, for the log.
     void setOnWrite(std::function<void(const ApplyOutcome&)> onWrite)
     {
@@ -74,6 +78,7 @@ private:
     SaveCollector::DocumentLookup m_lookup;
     MasterConfiguration m_file;
     ApplyPlan m_plan;
+    QByteArray m_request;
     std::function<void(const ApplyOutcome&)> m_onWrite;
     MasterJobResult m_result;
     bool m_done = false;

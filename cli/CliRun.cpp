@@ -15,10 +15,8 @@
 #include "session/SessionHub.h"
 #include "session/SessionTcp.h"
 
-#include <QFutureWatcher>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cstdio>
 
@@ -284,16 +282,12 @@ void CliRun::lookUpDocument(quint16 vendorId, quint32 deviceId,
         done(*it);
         return;
     }
-    auto* watcher = new QFutureWatcher<IoddDocument>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this,
-            [this, watcher, key, done = std::move(done)] {
-                const IoddDocument document = watcher->result();
-                m_documents.insert(key, document);
-                watcher->deleteLater();
-                done(document);
-            });
-    watcher->setFuture(QtConcurrent::run(
-        [vendorId, deviceId] { return IoddStore().find(vendorId, deviceId).document; }));
+    // A program without windows may read the few files here: each kind of device is looked up
+    // once per run, and the answer still comes from the event loop.
+    const IoddDocument document = IoddStore().find(vendorId, deviceId).document;
+    m_documents.insert(key, document);
+    QMetaObject::invokeMethod(
+        this, [document, done = std::move(done)] { done(document); }, Qt::QueuedConnection);
 }
 
 void CliRun::progress(const QString& line)

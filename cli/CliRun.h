@@ -3,9 +3,11 @@
 #include "cli/CliOptions.h"
 #include "session/MasterJob.h"
 
+#include "link/CrossThread.h"
 #include <QHash>
 #include <QJsonObject>
-#include <QObject>
+
+#include <QThread>
 
 #include <memory>
 

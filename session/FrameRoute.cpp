@@ -5,13 +5,14 @@
 
 bool FrameRoute::deliverFrame(const quint8* frame, std::size_t len)
 {
-    const QByteArray copy(reinterpret_cast<const char*>(frame), qsizetype(len));
+    QByteArray copy(reinterpret_cast<const char*>(frame), qsizetype(len));
     std::lock_guard lock(m_mutex);
     if (m_target == nullptr || m_waiting >= kMaxWaiting)
         return false;
     ++m_waiting;
     MasterSession* target = m_target;
-    postCall(target, [this, target, copy] {
+    // Moved, so that the only reference travels with the call and is freed on its thread.
+    postCall(target, [this, target, copy = std::move(copy)] {
         {
             std::lock_guard inner(m_mutex);
             --m_waiting;

@@ -161,10 +161,11 @@ bool SessionHub::send(const QHostAddress& master, quint16 masterPort, const QByt
     }
     const int n = MakeCCLinkUDPFrame(reinterpret_cast<const quint8*>(frame.constData()),
                                      quint32(frame.size()), datagram.data());
-    const QByteArray bytes(reinterpret_cast<const char*>(datagram.data()), n);
+    QByteArray bytes(reinterpret_cast<const char*>(datagram.data()), n);
     HubWorker* worker = m_worker;
-    postCall(worker, [worker, bytes, master, masterPort] {
-        worker->sendDatagram(bytes, master, masterPort);
+    const quint32 to = master.toIPv4Address();
+    postCall(worker, [worker, bytes = std::move(bytes), to, masterPort] {
+        worker->sendDatagram(bytes, QHostAddress(to), masterPort);
     });
     return true;
 }

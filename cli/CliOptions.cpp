@@ -44,6 +44,8 @@ QString overview()
         text +=
             QStringLiteral("  %1 %2\n      %3\n")
                 .arg(QLatin1String(c.name), QLatin1String(c.arguments), QLatin1String(c.summary));
+    text += QStringLiteral("\nOptions:\n  --help      this text\n  --version   the program's "
+                           "version\n");
     text += QStringLiteral("\n'vyrk COMMAND --help' lists a command's options. Exit codes: 0 ok, "
                            "1 a master failed, 2 usage, 3 differences found, 4 file refused, 5 "
                            "UDP port not available.\n");

@@ -1,6 +1,7 @@
 // vyrk: finds and commissions masters from the command line, without a display.
 #include "cli/CliOptions.h"
 #include "cli/CliRun.h"
+#include "help/BuildVersion.h"
 
 #include <QCoreApplication>
 
@@ -11,7 +12,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     // The same names as the windows: the commissioning log and the IODDs are shared.
     QCoreApplication::setApplicationName(QStringLiteral("VYRKIOLinkTool"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(VYRK_VERSION));
+    BuildVersion::applyToApplication();
 
     CliOptions options;
     QString out;

@@ -4,6 +4,8 @@
 #include "commissioning/CommissioningController.h"
 #include "commissioning/CommissioningLog.h"
 #include "link/RetryTimer.h"
+#include "link/UdpSendSocket.h"
+#include "link/uProtocoProcessing.h"
 #include "mainwindow/TfrmMain.h"
 
 #include <QLabel>
@@ -18,7 +20,11 @@ CommissioningWiring::CommissioningWiring(TfrmMain* main, TFrmSplash* connectDial
     m_controller->setBeforeJob([this] {
         // The job takes the link's answers: the window's own request is given up.
         m_main->Timer1->stop();
-        m_controller->setMasterAddress(m_connectDialog->edtIP->text().trimmed());
+        // Where Connect pointed the link, as the windows' own log entries say.
+        if (IocpUdpSocket1 != nullptr && !IocpUdpSocket1->remoteAddress().isNull())
+            m_controller->setMasterAddress(IocpUdpSocket1->remoteAddress().toString());
+        else
+            m_controller->setMasterAddress(m_connectDialog->edtIP->text().trimmed());
     });
     m_controller->setConfirm(
         [this](const QList<ConfigurationChange>& changes, std::function<void()> apply) {

@@ -18,6 +18,7 @@ CommissioningWiring::CommissioningWiring(TfrmMain* main, TFrmSplash* connectDial
     m_controller->setBeforeJob([this] {
         // The job takes the link's answers: the window's own request is given up.
         m_main->Timer1->stop();
+        m_main->cancelPortStatusRefresh();
         m_controller->setMasterAddress(m_connectDialog->edtIP->text().trimmed());
     });
     m_controller->setConfirm(

@@ -4,6 +4,7 @@
 #include "app/Startup.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 
 #include <memory>
 
@@ -29,8 +30,15 @@ int main(int argc, char* argv[])
         options.masterAddress = address;
     // A configuration file named on the command line is shown until a master is connected.
     const QStringList arguments = QApplication::arguments();
-    if (arguments.size() > 1 && !arguments.at(1).startsWith(QLatin1Char('-')))
-        options.configurationFile = arguments.at(1);
+    for (const QString& argument : arguments.mid(1)) {
+        if (!argument.startsWith(QLatin1Char('-'))) {
+            options.configurationFile = argument;
+            break;
+        }
+    }
+    // Every frame sent and received, in words and hex, on standard error.
+    if (arguments.contains(QLatin1String("--trace")))
+        QLoggingCategory::setFilterRules(QStringLiteral("vyrk.link.frames.debug=true"));
     Startup startup(std::move(options));
     return startup.run();
 }

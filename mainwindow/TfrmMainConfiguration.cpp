@@ -123,6 +123,8 @@ void TfrmMain::createMenus()
     actExit = makeAction(file, "actExit", QStringLiteral("Exit"));
     connect(actExit, &QAction::triggered, this, &QWidget::close);
 
+    createViewMenu();
+
     QMenu* settings = mnuMain->addMenu(QStringLiteral("&Settings"));
     settings->setObjectName(QStringLiteral("menuSettings"));
     actVerifyWrites = makeAction(settings, "actVerifyWrites",
@@ -134,9 +136,11 @@ void TfrmMain::createMenus()
         ToolSettings::open()->setValue(QLatin1String(ToolSettings::kVerifyWritesKey), on);
         Q_EMIT verifyWritesChanged(on);
     });
+    addPortStatusSettings(settings);
 
     rebuildRecentMenu();
     updateMenuState();
+    schedulePortStatusTimer();
 }
 
 bool TfrmMain::verifyWrites() const
@@ -158,6 +162,7 @@ void TfrmMain::setMasterIdentified(bool identified)
 {
     m_masterIdentified = identified;
     updateMenuState();
+    updatePortStatusActions();
 }
 
 void TfrmMain::rebuildRecentMenu()

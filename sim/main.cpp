@@ -1,4 +1,5 @@
 #include "catalogue/Catalogue.h"
+#include "sim/SimCommand.h"
 #include "sim/SimConfig.h"
 #include "sim/SimHost.h"
 
@@ -10,6 +11,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -219,6 +225,33 @@ SimConfig configFrom(const QCommandLineParser& parser)
     return config;
 }
 
+// Lines of standard input go to the host's thread as they arrive; the reader may stay blocked
+// in its read when the program ends, so it reaches the application only while one exists.
+struct CommandInbox
+{
+    std::mutex mutex;
+    SimHost* host = nullptr;
+};
+
+void readCommands(std::shared_ptr<CommandInbox> inbox)
+{
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        // Bounded: a line without an end is cut, never gathered without limit.
+        const QString text = QString::fromLocal8Bit(
+            line.data(),
+            qsizetype(std::min<std::size_t>(line.size(), 4 * SimCommand::kMaxLineLength)));
+        std::lock_guard lock(inbox->mutex);
+        if (inbox->host == nullptr)
+            return;
+        SimHost* host = inbox->host;
+        QMetaObject::invokeMethod(host, [host, text] {
+            if (!text.trimmed().isEmpty())
+                printLine(SimCommand::run(*host, text));
+        });
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -232,7 +265,10 @@ int main(int argc, char* argv[])
         QStringLiteral("A simulated IO-Link master for VYRKIOLinkTool: answers the tool's requests "
                        "over UDP (SLMP envelope; only after an address registration) and TCP "
                        "(bare frames), keeps what is written, checks every request strictly "
-                       "and prints one line per request and response."));
+                       "and prints one line per request and response. Commands on standard "
+                       "input change the devices while it runs: \"device PORT DEVICE\" (DEVICE "
+                       "as --device: none, a product ID, foreign:VVVV:Name), \"status PORT N\" "
+                       "(DeviceStatus, 0 OK to 4 failure), \"help\"."));
     parser.addHelpOption();
     parser.addOptions({
         {QStringLiteral("bind"),
@@ -360,6 +396,10 @@ int main(int argc, char* argv[])
                       .arg(config.statePath,
                            stateExisted ? QStringLiteral("loaded") : QStringLiteral("created")));
 
+    auto inbox = std::make_shared<CommandInbox>();
+    inbox->host = &host;
+    std::thread(readCommands, inbox).detach();
+
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     QTimer poll;
@@ -370,6 +410,10 @@ int main(int argc, char* argv[])
     poll.start(100);
 
     const int result = app.exec();
+    {
+        std::lock_guard lock(inbox->mutex);
+        inbox->host = nullptr;
+    }
     host.stop();
     printLine(QStringLiteral("vyrk-master-sim: stopped, %1 requests, %2 violations")
                   .arg(host.requestLog().size())

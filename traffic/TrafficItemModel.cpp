@@ -138,11 +138,30 @@ void TrafficItemModel::appendBatch(const QList<TrafficRecord>& records)
     }
     if (rows.empty())
         return;
+    // Bounded as the log is, in rows and in bytes.
     const std::size_t capacity = std::size_t(m_log->capacity());
-    if (rows.size() > capacity)
-        rows.erase(rows.begin(), rows.end() - std::ptrdiff_t(capacity));
-    const std::size_t excess =
-        m_rows.size() + rows.size() > capacity ? m_rows.size() + rows.size() - capacity : 0;
+    const qsizetype budget = m_log->byteBudget();
+    qsizetype incoming = 0;
+    std::size_t keepFrom = rows.size();
+    while (keepFrom > 0 && rows.size() - keepFrom < capacity &&
+           incoming + rows[keepFrom - 1].record.bytes.size() <= budget) {
+        incoming += rows[keepFrom - 1].record.bytes.size();
+        --keepFrom;
+    }
+    if (keepFrom == rows.size())
+        --keepFrom; // the newest row stays, however large
+    rows.erase(rows.begin(), rows.begin() + std::ptrdiff_t(keepFrom));
+    incoming = 0;
+    for (const Row& row : rows)
+        incoming += row.record.bytes.size();
+    std::size_t excess = 0;
+    qsizetype bytes = m_bytes + incoming;
+    while (excess < m_rows.size() &&
+           (m_rows.size() - excess + rows.size() > capacity || bytes > budget)) {
+        bytes -= m_rows[excess].record.bytes.size();
+        ++excess;
+    }
+    m_bytes = bytes;
     if (excess > 0) {
         beginRemoveRows(QModelIndex(), 0, int(excess) - 1);
         m_rows.erase(m_rows.begin(), m_rows.begin() + std::ptrdiff_t(excess));
@@ -165,6 +184,7 @@ void TrafficItemModel::setFilter(const TrafficLog::Filter& filter)
     m_filter = filter;
     beginResetModel();
     m_rows.clear();
+    m_bytes = 0;
     m_lastSequence = 0;
     m_originUs = 0;
     m_registering = false;
@@ -177,6 +197,7 @@ void TrafficItemModel::clear()
     m_log->clear();
     beginResetModel();
     m_rows.clear();
+    m_bytes = 0;
     m_originUs = 0;
     m_registering = false;
     endResetModel();

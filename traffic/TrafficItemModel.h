@@ -72,6 +72,7 @@ private:
     std::shared_ptr<TrafficLog> m_log;
     TrafficLog::Filter m_filter;
     std::deque<Row> m_rows;
+    qsizetype m_bytes = 0; // of the rows' frames
     quint64 m_lastSequence = 0;
     // Times count from the first registration of a connect.
     qint64 m_originUs = 0;

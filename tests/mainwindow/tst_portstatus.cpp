@@ -196,13 +196,17 @@ void TestPortStatus::waitsForTheWindowsOwnRequest()
     TfrmMain& w = *rig.window;
     QSignalSpy refreshed(&w, &TfrmMain::portStatusRefreshed);
     const int identitiesBefore = rig.requests(kFuncDeviceIdentity);
-    // The answer cannot arrive before the refresh is asked for: both happen in this turn.
+    // The answer is held back, so that the window's request is surely in flight.
+    SimFaults slow;
+    slow.replyDelayMs = 300;
+    rig.sim->setFaults(slow);
     w.btnParameterReadClick();
     QVERIFY(w.Timer1->isActive());
     w.actRefreshPorts->trigger();
     QVERIFY(!w.isRefreshingPortStatus());
     QTRY_COMPARE_WITH_TIMEOUT(rig.messages(kMsgReadPortFunction), 2, kChainTimeoutMs);
-    QVERIFY(refreshed.wait(kChainTimeoutMs));
+    rig.sim->setFaults({});
+    QVERIFY(refreshed.count() == 1 || refreshed.wait(kChainTimeoutMs));
     QCOMPARE(rig.requests(kFuncDeviceIdentity), identitiesBefore + 8);
     QCOMPARE(rig.messages(kMsgReadSlaveStationInfo), 0);
     QCOMPARE(w.statusText(1), QStringLiteral("Connected"));

@@ -20,6 +20,7 @@ CommissioningWiring::CommissioningWiring(TfrmMain* main, TFrmSplash* connectDial
     m_controller->setBeforeJob([this] {
         // The job takes the link's answers: the window's own request is given up.
         m_main->Timer1->stop();
+        m_main->cancelPortStatusRefresh();
         // Where Connect pointed the link, as the windows' own log entries say.
         if (IocpUdpSocket1 != nullptr && !IocpUdpSocket1->remoteAddress().isNull())
             m_controller->setMasterAddress(IocpUdpSocket1->remoteAddress().toString());

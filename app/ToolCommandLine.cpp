@@ -17,6 +17,10 @@ ToolCommandLine::ToolCommandLine()
         "The Help menu of the main window has a \"Getting started\" guide."));
     m_parser.addHelpOption();
     m_parser.addVersionOption();
+    m_parser.addOption(QCommandLineOption(
+        QStringLiteral("trace"),
+        QStringLiteral(
+            "Print every frame sent and received, in words and hex, on standard error.")));
     m_parser.addPositionalArgument(
         QStringLiteral("file"),
         QStringLiteral("A configuration file (JSON) to show until a master is connected."),
@@ -44,4 +48,9 @@ void ToolCommandLine::process(const QCoreApplication& application)
 QString ToolCommandLine::configurationFile() const
 {
     return m_parser.positionalArguments().value(0);
+}
+
+bool ToolCommandLine::trace() const
+{
+    return m_parser.isSet(QStringLiteral("trace"));
 }

@@ -5,7 +5,7 @@
 
 class QCoreApplication;
 
-// The tool's command line: an optional configuration file, --help and --version.
+// The tool's command line: an optional configuration file, --trace, --help and --version.
 class ToolCommandLine
 {
 public:
@@ -20,6 +20,8 @@ public:
 
     // The configuration file to show until a master is connected; empty for none.
     QString configurationFile() const;
+    // --trace: every frame sent and received, in words and hex, on standard error.
+    bool trace() const;
 
 private:
     QCommandLineParser m_parser;

@@ -7,6 +7,7 @@
 #include "help/BuildVersion.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 
 #include <memory>
 
@@ -42,6 +43,9 @@ int main(int argc, char* argv[])
         options.masterAddress = address;
     // A configuration file named on the command line is shown until a master is connected.
     options.configurationFile = commandLine.configurationFile();
+    // Every frame sent and received, in words and hex, on standard error.
+    if (commandLine.trace())
+        QLoggingCategory::setFilterRules(QStringLiteral("vyrk.link.frames.debug=true"));
     Startup startup(std::move(options));
     return startup.run();
 }

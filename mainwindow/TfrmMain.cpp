@@ -1,6 +1,7 @@
 #include "mainwindow/TfrmMain.h"
 
 #include "catalogue/Catalogue.h"
+#include "commissioning/LinkChannel.h"
 #include "link/RetryTimer.h"
 #include "link/UdpSendSocket.h"
 #include "link/uProtocoProcessing.h"
@@ -190,6 +191,7 @@ void TfrmMain::FormClose()
     if (m_formClosed)
         return;
     m_formClosed = true;
+    cancelPortStatusRefresh();
     Timer1->stop();
     UnInitSocketServer();
     UnInitCycleTimeInfoList();
@@ -432,6 +434,7 @@ void TfrmMain::doReadOrderNoMessage()
     }
     if (m_connectDialog)
         m_connectDialog->done(QDialog::Accepted);
+    m_identifying = true;
     edtOrderNo->setText(copyLocked(curMasterOrderNo));
     msgLen = MakeReadHardwareVerFrame(szMsg);
     SendFrame(szMsg, msgLen);

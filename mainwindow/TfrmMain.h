@@ -3,6 +3,7 @@
 // Members used by the start-up code and the device dialog keep their names.
 
 #include "codecs/PortFunctionBlock.h"
+#include "commissioning/PortStatus.h"
 #include "commissioning/WindowWrite.h"
 #include "configuration/ConfigurationChange.h"
 #include "configuration/ConfigurationReader.h"
@@ -16,10 +17,13 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class ApplyConfirmDialog;
 class CompareDialog;
 class HexPasteFilter;
+class LinkChannel;
+class PortStatusReader;
 class QAction;
 class QMenu;
 class QMenuBar;
@@ -32,10 +36,12 @@ class QPushButton;
 class QShowEvent;
 class QStatusBar;
 class QTabWidget;
+class QTimer;
 class RetryTimer;
 class TNetworkMacPage;
 class TfrmIOLinkSlave;
 class TfrmPassword;
+class TrafficWindow;
 struct LinkPorts;
 
 class TfrmMain : public QMainWindow
@@ -180,6 +186,30 @@ public:
     QAction* actConnect = nullptr;
     QAction* actExit = nullptr;
     QAction* actVerifyWrites = nullptr;
+    QMenu* menuView = nullptr;
+    QAction* actTraffic = nullptr;
+    QAction* actRefreshPorts = nullptr;
+    QAction* actShowPortStatus = nullptr;
+    QMenu* menuPortStatusInterval = nullptr;
+
+    // Port status marks beside the "Slave" buttons (shown while "Show port status" is on).
+    // Their reads go through a LinkChannel of their own, only while the window awaits no
+    // answer; the window's send buttons wait meanwhile.
+    std::array<QLabel*, PortPageBuilder::kPortCount> lblPortStatus{};
+    bool showsPortStatus() const;
+    // Reads every port's identity and its device's status now, or as soon as the window
+    // awaits no answer of its own.
+    void refreshPortStatus();
+    // Stops a refresh in flight; the link's answers go to the windows again.
+    void cancelPortStatusRefresh();
+    bool isRefreshingPortStatus() const;
+    const std::array<PortStatus, PortPageBuilder::kPortCount>& portStatus() const
+    {
+        return m_portStatus;
+    }
+    // The traffic window, made on first use.
+    TrafficWindow* trafficWindow();
+
     // Shown while the pages show a file instead of a master.
     QLabel* lblOfflineBanner = nullptr;
 
@@ -203,6 +233,8 @@ public:
                                      std::function<void()> onApply);
 
 Q_SIGNALS:
+    // The port status marks have been filled from a refresh.
+    void portStatusRefreshed();
     void verifyWritesChanged(bool verify);
     void saveConfigurationRequested(const QString& path);
     void compareRequested();
@@ -246,6 +278,14 @@ private:
     static bool hasLayout(const QString& orderNo);
 
     void createMenus();
+    void createViewMenu();
+    void addPortStatusSettings(QMenu* settings);
+    void createPortStatusMarks();
+    void showPortStatus(const std::array<PortStatus, PortPageBuilder::kPortCount>& ports);
+    void finishPortStatusRefresh(const QList<PortStatus>& ports);
+    bool awaitsOwnAnswer() const;
+    void updatePortStatusActions();
+    void schedulePortStatusTimer();
     void updateMenuState();
     void rebuildRecentMenu();
     void openRecent(const QString& path);
@@ -300,4 +340,14 @@ private:
     QByteArray m_blockWritten;
     // The block as last read from the master; empty before the first read.
     QByteArray m_blockLastRead;
+
+    QPointer<TrafficWindow> m_trafficWindow;
+    std::unique_ptr<LinkChannel> m_portChannel;
+    PortStatusReader* m_portReader = nullptr;
+    std::array<PortStatus, PortPageBuilder::kPortCount> m_portStatus{};
+    // The identification chain runs; its block read is followed by a port status read.
+    bool m_identifying = false;
+    bool m_portRefreshWanted = false;
+    QTimer* m_portRefreshRetry = nullptr;
+    QTimer* m_portStatusTimer = nullptr;
 };

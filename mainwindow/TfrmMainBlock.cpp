@@ -186,6 +186,11 @@ void TfrmMain::doReadPortFunctionMessage(qintptr lParam)
         compareBlockReadBack(m_blockLastRead);
     showPortFunctionBlock(block);
     setMasterIdentified(true);
+    // The ports are read once identification is done, only when the user asked for it.
+    if (m_identifying) {
+        m_identifying = false;
+        refreshPortStatus();
+    }
 }
 
 void TfrmMain::showPortFunctionBlock(const PortFunctionBlock& block)

@@ -124,6 +124,8 @@ void TfrmMain::createMenus()
     actExit = makeAction(file, "actExit", QStringLiteral("Exit"));
     connect(actExit, &QAction::triggered, this, &QWidget::close);
 
+    createViewMenu();
+
     QMenu* settings = mnuMain->addMenu(QStringLiteral("&Settings"));
     settings->setObjectName(QStringLiteral("menuSettings"));
     actVerifyWrites = makeAction(settings, "actVerifyWrites",
@@ -135,11 +137,13 @@ void TfrmMain::createMenus()
         ToolSettings::open()->setValue(QLatin1String(ToolSettings::kVerifyWritesKey), on);
         Q_EMIT verifyWritesChanged(on);
     });
+    addPortStatusSettings(settings);
 
     new HelpMenu(mnuMain, this);
 
     rebuildRecentMenu();
     updateMenuState();
+    schedulePortStatusTimer();
 }
 
 bool TfrmMain::verifyWrites() const
@@ -161,6 +165,7 @@ void TfrmMain::setMasterIdentified(bool identified)
 {
     m_masterIdentified = identified;
     updateMenuState();
+    updatePortStatusActions();
 }
 
 void TfrmMain::rebuildRecentMenu()

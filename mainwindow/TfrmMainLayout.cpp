@@ -115,6 +115,10 @@ void TfrmMain::FreeMasterGUI()
             delete widget;
         });
     }
+    for (QLabel*& mark : lblPortStatus) {
+        delete mark;
+        mark = nullptr;
+    }
 }
 
 void TfrmMain::buildPortPages(PortLayout layout)
@@ -128,6 +132,7 @@ void TfrmMain::buildPortPages(PortLayout layout)
     const PortPageBuilder builder(
         {pcContent, tsFunctions, tsSafeState, tsCycleTime, tsValidationMode}, std::move(handlers));
     builder.build(layout, &portControls);
+    createPortStatusMarks();
 }
 
 void TfrmMain::validationModeChanged(int port)

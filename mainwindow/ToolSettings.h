@@ -9,6 +9,9 @@
 namespace ToolSettings {
 
 inline constexpr const char* kVerifyWritesKey = "writes/verifyByReadingBack";
+inline constexpr const char* kShowPortStatusKey = "ports/showStatus";
+// Seconds between automatic port status reads; 0: only after identification and on request.
+inline constexpr const char* kPortStatusIntervalKey = "ports/statusIntervalSeconds";
 
 std::unique_ptr<QSettings> open();
 

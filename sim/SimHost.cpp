@@ -105,6 +105,49 @@ void SimHost::sendGarbage(int count)
         m_server->requestGarbage(count);
 }
 
+bool SimHost::setDevice(int port, const QString& description, QString* error)
+{
+    const auto refuse = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (port < 0 || port >= SimConfig::kPortCount)
+        return refuse(QStringLiteral("port %1 is not a port from 0 to 7").arg(port));
+    if (!m_config.statePath.isEmpty())
+        return refuse(QStringLiteral("devices cannot change while a state file is kept"));
+    QString problem;
+    const std::optional<SimDevice> device = SimDevice::fromDescription(description, &problem);
+    if (!device)
+        return refuse(problem);
+    m_core.withEngine([&](SimEngine& engine) { engine.setDevice(port, *device); });
+    return true;
+}
+
+bool SimHost::setDeviceStatus(int port, int status, QString* error)
+{
+    const auto refuse = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (port < 0 || port >= SimConfig::kPortCount)
+        return refuse(QStringLiteral("port %1 is not a port from 0 to 7").arg(port));
+    if (status < 0 || status > 255)
+        return refuse(QStringLiteral("status %1 is not a number from 0 to 255").arg(status));
+    const bool present = m_core.withEngine([&](SimEngine& engine) {
+        SimDevice device = engine.device(port);
+        if (!device.isPresent())
+            return false;
+        device.setDeviceStatus(quint8(status));
+        engine.setDevice(port, device);
+        return true;
+    });
+    if (!present)
+        return refuse(QStringLiteral("port %1 has no device").arg(port));
+    return true;
+}
+
 void SimHost::queueTrace(const QString& line)
 {
     if (!m_tracing.load())

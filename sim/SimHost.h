@@ -69,6 +69,15 @@ public:
     // connection event.
     void setTraceEnabled(bool on) { m_tracing.store(on); }
 
+    // Changes a port at run time, as a device plugged in, swapped or pulled out would:
+    // description as --device takes it ("none", "QS0410", "foreign:0001:Name"). Refused with a
+    // state file, whose devices must stay those it was saved with. False with *error for a
+    // port outside 0..7 or an unknown description.
+    bool setDevice(int port, const QString& description, QString* error = nullptr);
+    // DeviceStatus (ISDU 0x24) of the device on a port; false with *error for an empty port,
+    // a port outside 0..7 or a status above 255.
+    bool setDeviceStatus(int port, int status, QString* error = nullptr);
+
     // Runs f(SimEngine&) under the lock that the worker thread takes for every request.
     template <class F> auto withEngine(F&& f) { return m_core.withEngine(std::forward<F>(f)); }
 

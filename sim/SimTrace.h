@@ -3,7 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
-// Short human-readable forms of frames for the trace lines of the simulated master.
+// Frames in the trace lines of the simulated master, in the words the tool's traffic view
+// uses: a request as the tool sends it, a response as the tool receives it.
 class SimTrace
 {
 public:
@@ -12,8 +13,4 @@ public:
     static QString hex(const QByteArray& bytes, int maxBytes = 0);
     static QString describeRequest(const QByteArray& frame);
     static QString describeResponse(const QByteArray& frame);
-
-private:
-    static QString ipText(const QByteArray& data, int offset);
-    static QString text(const QByteArray& data);
 };

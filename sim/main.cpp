@@ -1,6 +1,7 @@
 #include "catalogue/Catalogue.h"
 #include "help/BuildVersion.h"
 #include "sim/SimAddressRange.h"
+#include "sim/SimCommand.h"
 #include "sim/SimConfig.h"
 #include "sim/SimFarm.h"
 #include "sim/SimHost.h"
@@ -14,6 +15,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
@@ -256,6 +262,33 @@ SimConfig configFrom(const QCommandLineParser& parser, const QList<QHostAddress>
     return config;
 }
 
+// Lines of standard input go to the host's thread as they arrive; the reader may stay blocked
+// in its read when the program ends, so it reaches the application only while one exists.
+struct CommandInbox
+{
+    std::mutex mutex;
+    SimHost* host = nullptr;
+};
+
+void readCommands(std::shared_ptr<CommandInbox> inbox)
+{
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        // Bounded: a line without an end is cut, never gathered without limit.
+        const QString text = QString::fromLocal8Bit(
+            line.data(),
+            qsizetype(std::min<std::size_t>(line.size(), 4 * SimCommand::kMaxLineLength)));
+        std::lock_guard lock(inbox->mutex);
+        if (inbox->host == nullptr)
+            return;
+        SimHost* host = inbox->host;
+        QMetaObject::invokeMethod(host, [host, text] {
+            if (!text.trimmed().isEmpty())
+                printLine(SimCommand::run(*host, text));
+        });
+    }
+}
+
 void raiseFileLimit()
 {
 #ifdef Q_OS_UNIX
@@ -316,9 +349,17 @@ int runSingle(QCoreApplication& app, const SimConfig& config, bool quiet)
                       .arg(config.statePath,
                            stateExisted ? QStringLiteral("loaded") : QStringLiteral("created")));
 
+    auto inbox = std::make_shared<CommandInbox>();
+    inbox->host = &host;
+    std::thread(readCommands, inbox).detach();
+
     QTimer poll;
     stopOnSignal(poll);
     const int result = app.exec();
+    {
+        std::lock_guard lock(inbox->mutex);
+        inbox->host = nullptr;
+    }
     host.stop();
     printLine(QStringLiteral("vyrk-master-sim: stopped, %1 requests, %2 violations")
                   .arg(host.requestCount())
@@ -398,7 +439,11 @@ int main(int argc, char* argv[])
         QStringLiteral("A simulated IO-Link master for VYRKIOLinkTool: answers the tool's requests "
                        "over UDP (SLMP envelope; only after an address registration) and TCP "
                        "(bare frames), keeps what is written, checks every request strictly "
-                       "and prints one line per request and response."));
+                       "and prints one line per request and response. Commands on standard "
+                       "input change the devices of a single master while it runs: \"device "
+                       "PORT DEVICE\" (DEVICE as --device: none, a product ID, "
+                       "foreign:VVVV:Name), \"status PORT N\" (DeviceStatus, 0 OK to 4 "
+                       "failure), \"help\"."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOptions({

@@ -39,7 +39,8 @@ bool TrafficLog::Filter::matches(const TrafficRecord& record) const
     return QLatin1String(hex).contains(text, Qt::CaseInsensitive);
 }
 
-TrafficLog::TrafficLog(qsizetype capacity) : m_capacity(std::max<qsizetype>(capacity, 1))
+TrafficLog::TrafficLog(qsizetype capacity, qsizetype byteBudget)
+    : m_capacity(std::max<qsizetype>(capacity, 1)), m_byteBudget(std::max<qsizetype>(byteBudget, 1))
 {
     clear();
 }
@@ -49,22 +50,21 @@ void TrafficLog::append(TrafficRecord record)
     std::lock_guard lock(m_mutex);
     record.sequence = m_nextSequence++;
     record.timeUs = m_clock.nsecsElapsed() / 1000;
-    if (qsizetype(m_ring.size()) < m_capacity) {
-        m_ring.push_back(std::move(record));
-        return;
+    m_bytes += record.bytes.size();
+    m_ring.push_back(std::move(record));
+    // The newest record stays, however large.
+    while (m_ring.size() > 1 && (qsizetype(m_ring.size()) > m_capacity || m_bytes > m_byteBudget)) {
+        m_bytes -= m_ring.front().bytes.size();
+        m_ring.pop_front();
+        ++m_overwritten;
     }
-    m_ring[m_head] = std::move(record);
-    m_head = (m_head + 1) % m_ring.size();
-    ++m_overwritten;
 }
 
 template <class Keep> QList<TrafficRecord> TrafficLog::collect(Keep keep) const
 {
     std::lock_guard lock(m_mutex);
     QList<TrafficRecord> out;
-    const std::size_t n = m_ring.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const TrafficRecord& r = m_ring[(m_head + i) % n];
+    for (const TrafficRecord& r : m_ring) {
         if (keep(r))
             out.append(r);
     }
@@ -84,12 +84,12 @@ QList<TrafficRecord> TrafficLog::recordsAfter(quint64 sequence) const
     if (n == 0)
         return out;
     // Sequence numbers follow each other without gaps from the oldest record on.
-    const quint64 oldest = m_ring[m_head].sequence;
+    const quint64 oldest = m_ring.front().sequence;
     const std::size_t skip =
         sequence < oldest ? 0 : std::size_t(std::min<quint64>(sequence - oldest + 1, n));
     out.reserve(qsizetype(n - skip));
     for (std::size_t i = skip; i < n; ++i)
-        out.append(m_ring[(m_head + i) % n]);
+        out.append(m_ring[i]);
     return out;
 }
 
@@ -109,7 +109,7 @@ void TrafficLog::clear()
 {
     std::lock_guard lock(m_mutex);
     m_ring.clear();
-    m_head = 0;
+    m_bytes = 0;
     m_overwritten = 0;
     m_clock.start();
     m_startEpochUs = QDateTime::currentMSecsSinceEpoch() * 1000;

@@ -7,16 +7,19 @@
 #include <QList>
 #include <QString>
 
+#include <deque>
 #include <mutex>
 #include <optional>
-#include <vector>
 
-// The last frames sent and received, oldest dropped first. append() may be called from any
-// thread; it stamps each record with its sequence number and its time since the log started.
+// The last frames sent and received, oldest dropped first: at most capacity records and at
+// most byteBudget bytes of frames (a flood of large datagrams would otherwise hold a hundred
+// thousand of them). append() may be called from any thread; it stamps each record with its
+// sequence number and its time since the log started.
 class TrafficLog
 {
 public:
     static constexpr qsizetype kDefaultCapacity = 100000;
+    static constexpr qsizetype kDefaultByteBudget = 16 * 1024 * 1024;
 
     struct Filter
     {
@@ -27,7 +30,8 @@ public:
         bool matches(const TrafficRecord& record) const;
     };
 
-    explicit TrafficLog(qsizetype capacity = kDefaultCapacity);
+    explicit TrafficLog(qsizetype capacity = kDefaultCapacity,
+                        qsizetype byteBudget = kDefaultByteBudget);
 
     void append(TrafficRecord record);
     // Oldest first.
@@ -40,6 +44,7 @@ public:
 
     qsizetype size() const;
     qsizetype capacity() const { return m_capacity; }
+    qsizetype byteBudget() const { return m_byteBudget; }
     // Records dropped to make room since the last clear.
     quint64 overwritten() const;
     // Wall-clock time of the start, microseconds since 1970 (UTC).
@@ -49,9 +54,10 @@ private:
     template <class Keep> QList<TrafficRecord> collect(Keep keep) const;
 
     const qsizetype m_capacity;
+    const qsizetype m_byteBudget;
     mutable std::mutex m_mutex;
-    std::vector<TrafficRecord> m_ring;
-    std::size_t m_head = 0; // the oldest record once the ring is full
+    std::deque<TrafficRecord> m_ring; // oldest first
+    qsizetype m_bytes = 0;
     quint64 m_nextSequence = 1;
     quint64 m_overwritten = 0;
     QElapsedTimer m_clock;

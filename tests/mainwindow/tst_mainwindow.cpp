@@ -213,11 +213,12 @@ void TestMainWindow::layoutTable()
     }
     QCOMPARE(combo(*w, "cbbFunctions44")->pos(), port4Combo);
     QCOMPARE(w->portControls[4].cbbFunctions4, combo(*w, "cbbFunctions44"));
-    // 18 controls per port: 5 + 4 + 2 + 7 on the four pages.
+    // 18 controls per port: 5 + 4 + 2 + 7 on the four pages, and the port status mark beside
+    // each "Slave" button.
     const auto onPage = [](QWidget* page) {
         return page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size();
     };
-    QCOMPARE(onPage(w->tsFunctions), 40);
+    QCOMPARE(onPage(w->tsFunctions), 48);
     QCOMPARE(onPage(w->tsSafeState), 32);
     QCOMPARE(onPage(w->tsCycleTime), 16);
     QCOMPARE(onPage(w->tsValidationMode), 56);

@@ -669,7 +669,7 @@ void tst_SimHost::traceLines()
     QVERIFY2(lines.at(0).contains(QLatin1String("68 03 00 01 01 00 02 16 | read order number")),
              qPrintable(lines.at(0)));
     QVERIFY2(lines.at(1).startsWith(QLatin1String("-> tcp ")), qPrintable(lines.at(1)));
-    QVERIFY2(lines.at(1).endsWith(QLatin1String("| order number \"QMPL10\"")),
+    QVERIFY2(lines.at(1).endsWith(QLatin1String("| order number: QMPL10")),
              qPrintable(lines.at(1)));
     QVERIFY2(lines.at(2).contains(QLatin1String("violation: checksum 0x03, expected 0x02")),
              qPrintable(lines.at(2)));

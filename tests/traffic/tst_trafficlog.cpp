@@ -34,6 +34,8 @@ class TestTrafficLog : public QObject
 
 private Q_SLOTS:
     void oldestGoFirst();
+    void boundedInBytes_data();
+    void boundedInBytes();
     void recordsAfter_data();
     void recordsAfter();
     void filters_data();
@@ -58,6 +60,32 @@ void TestTrafficLog::oldestGoFirst()
     QCOMPARE(log.overwritten(), quint64(0));
     log.append(tcpRecord("x"));
     QCOMPARE(log.records().first().sequence, quint64(6));
+}
+
+void TestTrafficLog::boundedInBytes_data()
+{
+    QTest::addColumn<QList<int>>("sizes");
+    QTest::addColumn<QList<quint64>>("kept");
+
+    // Budget 100 bytes, room for 10 records.
+    QTest::newRow("within the budget") << QList<int>{40, 40, 20} << QList<quint64>{1, 2, 3};
+    QTest::newRow("one byte over") << QList<int>{40, 40, 21} << QList<quint64>{2, 3};
+    QTest::newRow("a large one pushes out several")
+        << QList<int>{10, 10, 10, 90} << QList<quint64>{3, 4};
+    QTest::newRow("larger than the budget stays alone") << QList<int>{10, 500} << QList<quint64>{2};
+}
+
+// Large datagrams are dropped by their size before the count is reached.
+void TestTrafficLog::boundedInBytes()
+{
+    QFETCH(QList<int>, sizes);
+    QFETCH(QList<quint64>, kept);
+    TrafficLog log(10, 100);
+    for (int size : sizes)
+        log.append(tcpRecord(QByteArray(size, 'x')));
+    QCOMPARE(sequences(log.records()), kept);
+    QCOMPARE(log.overwritten(), quint64(sizes.size() - kept.size()));
+    QCOMPARE(sequences(log.recordsAfter(kept.first())), kept.mid(1));
 }
 
 void TestTrafficLog::recordsAfter_data()

@@ -1,6 +1,7 @@
 // vyrk-engineer: runs the tool's windows (offscreen) against a simulated master on loopback and
 // uses them as an engineer would, measuring the event loop and the resident memory.
 //   --flood PATH   types into the window while PATH (vyrk-flood) floods the tool's UDP port
+//   --traffic-window  keeps the traffic window open during the flood
 //   --soak SECONDS reads and writes everything over and over
 #include "app/Startup.h"
 #include "devicedialog/TfrmIOLinkSlave.h"
@@ -12,6 +13,9 @@
 #include "tools/engineer/LoopProbe.h"
 #include "tools/engineer/NoticeCounter.h"
 #include "tools/engineer/ScriptedEngineer.h"
+#include "traffic/TrafficItemModel.h"
+#include "traffic/TrafficLog.h"
+#include "traffic/TrafficWindow.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -158,9 +162,13 @@ QString lagLine(const LoopProbe& probe)
 }
 
 int runFlood(Startup& tool, NoticeCounter& notices, const QString& floodPath, int rate, int seconds,
-             const QString& responses)
+             const QString& responses, bool trafficWindow)
 {
     TfrmMain* m = tool.frmMain;
+    // Open, the traffic window records every datagram; its history is bounded.
+    const double growthGoalMB = trafficWindow ? 60 : 20;
+    if (trafficWindow)
+        m->actTraffic->trigger();
     m->pcContent->setCurrentWidget(m->tsMainAdvanced);
     QLineEdit* typed = m->NetworkMacPage->edtIP;
     typed->clear();
@@ -226,11 +234,20 @@ int runFlood(Startup& tool, NoticeCounter& notices, const QString& floodPath, in
             .arg(notices.count(kMsgReadSlaveStationInfo))
             .arg(notices.count(kMsgReadSingle))
             .arg(closer.closed));
+    if (trafficWindow) {
+        TrafficWindow* w = m->trafficWindow();
+        say(QStringLiteral("traffic window: %1 rows, %2 records in the history, %3 overwritten")
+                .arg(w->model()->rowCount())
+                .arg(w->log()->size())
+                .arg(w->log()->overwritten()));
+        w->close();
+    }
     const bool lagOk = probe.percentile(0.99) < 100;
-    const bool memoryOk = peak - before < 20;
-    say(QStringLiteral("goals: lag p99 < 100 ms %1; growth < 20 MB %2; typed text kept %3")
-            .arg(lagOk ? "met" : "MISSED", memoryOk ? "met" : "MISSED",
-                 textKept ? "met" : "MISSED"));
+    const bool memoryOk = peak - before < growthGoalMB;
+    say(QStringLiteral("goals: lag p99 < 100 ms %1; growth < %2 MB %3; typed text kept %4")
+            .arg(lagOk ? "met" : "MISSED")
+            .arg(growthGoalMB)
+            .arg(memoryOk ? "met" : "MISSED", textKept ? "met" : "MISSED"));
     return lagOk && memoryOk && textKept ? 0 : 1;
 }
 
@@ -336,6 +353,8 @@ int main(int argc, char** argv)
          QStringLiteral("kinds"), QStringLiteral("order,block,identity,isdu")},
         {QStringLiteral("soak"), QStringLiteral("Run the scripted engineer for this long."),
          QStringLiteral("s")},
+        {QStringLiteral("traffic-window"),
+         QStringLiteral("Keep the traffic window open during the flood.")},
     });
     parser.process(app);
     const QHostAddress master(parser.value(QStringLiteral("master")));
@@ -381,7 +400,8 @@ int main(int argc, char** argv)
         result = runFlood(tool, notices, parser.value(QStringLiteral("flood")),
                           parser.value(QStringLiteral("rate")).toInt(),
                           parser.value(QStringLiteral("seconds")).toInt(),
-                          parser.value(QStringLiteral("responses")));
+                          parser.value(QStringLiteral("responses")),
+                          parser.isSet(QStringLiteral("traffic-window")));
     } else if (parser.isSet(QStringLiteral("soak"))) {
         result = runSoak(tool, notices, parser.value(QStringLiteral("soak")).toInt());
     }

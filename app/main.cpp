@@ -8,6 +8,7 @@
 
 #include <QApplication>
 
+#include <future>
 #include <memory>
 
 int main(int argc, char* argv[])
@@ -20,6 +21,9 @@ int main(int argc, char* argv[])
         return 0;
     }
     QApplication app(argc, argv);
+    // Decoded beside everything up to the connect dialog's creation.
+    std::shared_future<QImage> splashPicture =
+        std::async(std::launch::async, &TFrmSplash::decodePicture).share();
     QApplication::setApplicationName(QStringLiteral("VYRKIOLinkTool"));
     ApplicationIdentity::apply();
     ToolCommandLine commandLine;
@@ -42,6 +46,7 @@ int main(int argc, char* argv[])
         options.masterAddress = address;
     // A configuration file named on the command line is shown until a master is connected.
     options.configurationFile = commandLine.configurationFile();
+    options.splashPicture = splashPicture;
     Startup startup(std::move(options));
     return startup.run();
 }

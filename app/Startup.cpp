@@ -85,6 +85,8 @@ void Startup::createHiddenWindows()
     });
     if (!m_options.configurationFile.isEmpty())
         frmMain->openConfigurationFile(m_options.configurationFile);
+    // While the dialog waits for Connect: what showing the window needs whatever the model.
+    frmMain->prepareToShow();
 }
 
 int Startup::showConnectDialog()

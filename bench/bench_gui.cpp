@@ -39,6 +39,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <memory>
 
 namespace {
@@ -570,6 +573,12 @@ void benchMemory()
     if (!session.identify())
         qFatal("identification did not complete");
     const double identified = residentMiB();
+    // How much of it is heap already freed but kept by the allocator.
+    double trimmed = identified;
+#ifdef __GLIBC__
+    malloc_trim(0);
+    trimmed = residentMiB();
+#endif
     const qsizetype perPass = kEveryDeviceModel.size();
     QList<double> afterPass;
     QList<double> openings;
@@ -594,6 +603,7 @@ void benchMemory()
     std::printf("  floor: Qt Widgets up, an empty dialog drawn      %6.1f MiB\n", floor);
     std::printf("  after identification                            %6.1f MiB  (%.2fx floor)\n",
                 identified, identified / floor);
+    std::printf("  ... with the allocator's free memory given back   %6.1f MiB\n", trimmed);
     std::printf("  after opening all %lld device models once         %6.1f MiB  (%.2fx floor)\n",
                 static_cast<long long>(perPass), afterPass.first(), afterPass.first() / floor);
     std::printf("  after each of %d passes (%lld openings each):%s MiB\n",

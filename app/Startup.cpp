@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/AfterFirstPaint.h"
 #include "app/CommissioningWiring.h"
 #include "commissioning/CommissioningLog.h"
 #include "devicedialog/TfrmIOLinkSlave.h"
@@ -10,8 +11,6 @@
 
 #include <QApplication>
 #include <QLineEdit>
-
-#include <future>
 
 Startup::Startup(Options options) : m_options(std::move(options)) {}
 
@@ -26,6 +25,12 @@ Startup::~Startup()
 
 void Startup::createWindows()
 {
+    createConnectDialog();
+    createHiddenWindows();
+}
+
+void Startup::createConnectDialog()
+{
     SetLinkErrorReporter(
         [](const QString& text) { ShowPlatformError(QApplication::activeWindow(), text); });
     ToolTips::install(QCoreApplication::instance());
@@ -34,18 +39,34 @@ void Startup::createWindows()
     m_bQuitOnLastWindowClosed = QGuiApplication::quitOnLastWindowClosed();
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
-    // Decoding the connect dialog's picture takes about as long as building the hidden
-    // windows; it runs beside them.
-    std::future<QImage> picture = std::async(std::launch::async, &TFrmSplash::decodePicture);
+    const QImage picture =
+        m_options.splashPicture.valid() ? m_options.splashPicture.get() : QImage();
+    FrmSplash = new TFrmSplash(nullptr, m_options.adapters, nullptr, picture);
+    if (!m_options.masterAddress.isEmpty())
+        FrmSplash->edtIP->setText(m_options.masterAddress);
+    FrmSplash->setMasterWindowSource([this]() -> QObject* {
+        createHiddenWindows();
+        return frmMain;
+    });
+    // A file opened from the connect dialog or the command line shows the main window
+    // offline; the connect dialog closes as if a master had been identified.
+    m_openForConnectDialog = !m_options.configurationFile.isEmpty();
+    QObject::connect(FrmSplash, &TFrmSplash::openConfigurationClicked, FrmSplash, [this] {
+        createHiddenWindows();
+        m_openForConnectDialog = true;
+        frmMain->chooseConfigurationToOpen(FrmSplash);
+    });
+}
+
+void Startup::createHiddenWindows()
+{
+    if (frmMain != nullptr || FrmSplash == nullptr)
+        return;
     frmMain = new TfrmMain(m_options.ports);
     frmPassword = new TfrmPassword;
     frmIOLinkSlave = new TfrmIOLinkSlave;
     frmMain->setPasswordDialog(frmPassword);
     frmMain->setDeviceDialog(frmIOLinkSlave);
-
-    FrmSplash = new TFrmSplash(frmMain, m_options.adapters, nullptr, picture.get());
-    if (!m_options.masterAddress.isEmpty())
-        FrmSplash->edtIP->setText(m_options.masterAddress);
     frmMain->setConnectDialog(FrmSplash);
 
     commissioningLog = std::make_unique<CommissioningLog>();
@@ -55,13 +76,6 @@ void Startup::createWindows()
     QObject::connect(frmMain, &TfrmMain::verifyWritesChanged, frmMain, &TfrmMain::setVerifyWrites);
     frmMain->setVerifyWrites(frmMain->verifyWrites());
 
-    // A file opened from the connect dialog or the command line shows the main window
-    // offline; the connect dialog closes as if a master had been identified.
-    m_openForConnectDialog = !m_options.configurationFile.isEmpty();
-    QObject::connect(FrmSplash, &TFrmSplash::openConfigurationClicked, frmMain, [this] {
-        m_openForConnectDialog = true;
-        frmMain->chooseConfigurationToOpen(FrmSplash);
-    });
     QObject::connect(frmMain, &TfrmMain::configurationOpened, FrmSplash, [this] {
         if (!m_openForConnectDialog || !FrmSplash->isVisible())
             return;
@@ -71,6 +85,8 @@ void Startup::createWindows()
     });
     if (!m_options.configurationFile.isEmpty())
         frmMain->openConfigurationFile(m_options.configurationFile);
+    // While the dialog waits for Connect: what showing the window needs whatever the model.
+    frmMain->prepareToShow();
 }
 
 int Startup::showConnectDialog()
@@ -89,7 +105,8 @@ int Startup::showConnectDialog()
 
 int Startup::run()
 {
-    createWindows();
+    createConnectDialog();
+    new AfterFirstPaint(FrmSplash, [this] { createHiddenWindows(); });
     if (showConnectDialog() != QDialog::Accepted)
         return 0;
     return QApplication::exec();

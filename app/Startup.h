@@ -3,8 +3,10 @@
 #include "app/TFrmSplash.h"
 #include "link/uProtocoProcessing.h"
 
+#include <QImage>
 #include <QString>
 
+#include <future>
 #include <memory>
 
 class CommissioningLog;
@@ -27,6 +29,9 @@ public:
         TFrmSplash::AdapterLister adapters;
         // A configuration file to show instead of a master until one is connected.
         QString configurationFile;
+        // The connect dialog's picture, being decoded since the program started; without it
+        // the dialog decodes its picture itself.
+        std::shared_future<QImage> splashPicture;
     };
 
     explicit Startup(Options options = Options{});
@@ -34,13 +39,19 @@ public:
     Startup(const Startup&) = delete;
     Startup& operator=(const Startup&) = delete;
 
-    // Creates the main window, the password dialog and the device dialog (all hidden), then
-    // the connect dialog.
+    // Creates the connect dialog, then the main window, the password dialog and the device
+    // dialog (all hidden).
     void createWindows();
+    // The connect dialog alone (hidden); a Connect or "Open configuration" pressed before the
+    // other windows exist creates them first.
+    void createConnectDialog();
+    // The hidden windows; does nothing once they exist. Needs the connect dialog.
+    void createHiddenWindows();
     // Shows the connect dialog modally and returns its result. Accepted: the dialog is hidden
     // and the main window shown. Otherwise the endpoints are stopped.
     int showConnectDialog();
-    // The whole start-up followed by the event loop; returns the exit code.
+    // The whole start-up followed by the event loop; returns the exit code. The connect dialog
+    // is drawn first; the hidden windows are made right after its first paint.
     int run();
 
     TfrmMain* frmMain = nullptr;

@@ -145,6 +145,8 @@ void TFrmSplash::btnConnectClick()
                                                 "computer!"));
         return;
     }
+    if (m_masterWindow == nullptr && m_masterWindowSource)
+        m_masterWindow = m_masterWindowSource();
     UsedUDP.store(true);
     curMasterHandle.set(m_masterWindow);
 

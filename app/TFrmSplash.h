@@ -35,6 +35,13 @@ public:
                         QWidget* parent = nullptr, const QImage& picture = QImage());
     ~TFrmSplash() override;
 
+    // Where the master window comes from when Connect is pressed and none was given: start-up
+    // makes the hidden windows after the dialog has been drawn, or at once for an early press.
+    void setMasterWindowSource(std::function<QObject*()> source)
+    {
+        m_masterWindowSource = std::move(source);
+    }
+
     // The dialog's picture; reentrant, so that start-up can decode it on another thread while
     // it builds the other windows. Null when the resource is missing.
     static QImage decodePicture();
@@ -85,6 +92,7 @@ private:
     void MasterAnswered();
 
     QObject* m_masterWindow;
+    std::function<QObject*()> m_masterWindowSource;
     RegistrationFrames m_frames;
     // The address the last Connect went to, as typed.
     QString m_sWaitingFor;

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLoggingCategory>
 
+#include <future>
 #include <memory>
 
 int main(int argc, char* argv[])
@@ -21,6 +22,9 @@ int main(int argc, char* argv[])
         return 0;
     }
     QApplication app(argc, argv);
+    // Decoded beside everything up to the connect dialog's creation.
+    std::shared_future<QImage> splashPicture =
+        std::async(std::launch::async, &TFrmSplash::decodePicture).share();
     QApplication::setApplicationName(QStringLiteral("VYRKIOLinkTool"));
     ApplicationIdentity::apply();
     ToolCommandLine commandLine;
@@ -46,6 +50,7 @@ int main(int argc, char* argv[])
     // Every frame sent and received, in words and hex, on standard error.
     if (commandLine.trace())
         QLoggingCategory::setFilterRules(QStringLiteral("vyrk.link.frames.debug=true"));
+    options.splashPicture = splashPicture;
     Startup startup(std::move(options));
     return startup.run();
 }

@@ -6,7 +6,8 @@
 //   bench_coldstart [--runs N] <floor program> <program> [<program>...]
 //
 // A program given as "path arg..." is started with those arguments. Every figure is the median
-// over the runs; the first program after the floor is the one the goal is about.
+// over the runs; a ratio is the median of the rounds' ratios to the floor's run of the same
+// round (paired). The first program after the floor is the one the goal is about.
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -28,7 +29,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double kGoal = 1.3;
+constexpr double kGoal = 1.05;
 
 struct Run
 {
@@ -128,14 +129,28 @@ Run runOnce(Program& program, char* const* env)
     return run;
 }
 
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 double median(const std::vector<Run>& runs, double Run::*field)
 {
     std::vector<double> v;
     for (const Run& r : runs)
         v.push_back(r.*field);
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    return median(std::move(v));
+}
+
+// Median over the rounds of a program's first paint divided by the floor's in the same round.
+double pairedRatio(const Program& p, const Program& floor)
+{
+    std::vector<double> v;
+    for (std::size_t i = 0; i < p.runs.size() && i < floor.runs.size(); ++i)
+        v.push_back(p.runs[i].paintMs / floor.runs[i].paintMs);
+    return median(std::move(v));
 }
 
 Program program(const char* text)
@@ -201,7 +216,6 @@ int main(int argc, char* argv[])
         }
     }
 
-    const double floorPaint = median(programs[0].runs, &Run::paintMs);
     std::printf("cold start to the first paint, median of %d runs each, programs taking turns\n",
                 runs);
     std::printf("  %-34s %9s %7s %9s %9s %7s %9s\n", "", "painted", "ratio", "exited", "CPU",
@@ -209,11 +223,11 @@ int main(int argc, char* argv[])
     for (const Program& p : programs) {
         const double paint = median(p.runs, &Run::paintMs);
         std::printf("  %-34s %6.1f ms %6.2fx %6.1f ms %6.1f ms %7.0f %5.1f MiB\n",
-                    shortName(p).c_str(), paint, paint / floorPaint, median(p.runs, &Run::exitMs),
-                    median(p.runs, &Run::cpuMs), median(p.runs, &Run::minorFaults),
-                    median(p.runs, &Run::maxRssMiB));
+                    shortName(p).c_str(), paint, pairedRatio(p, programs[0]),
+                    median(p.runs, &Run::exitMs), median(p.runs, &Run::cpuMs),
+                    median(p.runs, &Run::minorFaults), median(p.runs, &Run::maxRssMiB));
     }
-    const double ratio = median(programs[1].runs, &Run::paintMs) / floorPaint;
+    const double ratio = pairedRatio(programs[1], programs[0]);
     std::printf("  %s: %.2fx its floor (goal <= %.2fx) %s\n", shortName(programs[1]).c_str(), ratio,
                 kGoal, ratio <= kGoal ? "ok" : "MISSED");
     return 0;

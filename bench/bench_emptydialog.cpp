@@ -3,8 +3,10 @@
 // VYRK_EXIT_AFTER_FIRST_PAINT.
 //
 //   bench_emptydialog            an empty dialog
-//   bench_emptydialog --content  the connect dialog's visible content and nothing else: its
-//                                picture, the address label and field, the Connect button
+//   bench_emptydialog --content  the connect dialog's visible content with the program's theme
+//                                and nothing else: its picture, the address label and field,
+//                                the Connect and "Open configuration" buttons
+#include "app/BlueSkin.h"
 #include "app/FirstPaintExit.h"
 
 #include <QApplication>
@@ -22,6 +24,8 @@ int main(int argc, char* argv[])
     dialog.setObjectName(QStringLiteral("EmptyDialog"));
     dialog.setFixedSize(567, 434);
     if (app.arguments().contains(QStringLiteral("--content"))) {
+        BlueSkin::apply(app);
+        dialog.setWindowTitle(QStringLiteral("VYRKIOLinkTool"));
         QFont f = dialog.font();
         f.setPixelSize(14);
         dialog.setFont(f);
@@ -35,6 +39,11 @@ int main(int argc, char* argv[])
         field->setGeometry(165, 402, 170, 26);
         auto* button = new QPushButton(QStringLiteral("Connect"), &dialog);
         button->setGeometry(347, 401, 90, 28);
+        auto* open = new QPushButton(QStringLiteral("Open configuration\u2026"), &dialog);
+        QFont small = open->font();
+        small.setPixelSize(12);
+        open->setFont(small);
+        open->setGeometry(6, 401, 120, 28);
     }
     return dialog.exec() == QDialog::Accepted ? 1 : 0;
 }

@@ -16,6 +16,7 @@
 // in a fresh process (this program started again with --child), N of them one after the other.
 #include "app/BlueSkin.h"
 #include "app/Startup.h"
+#include "bench/IdentificationFloor.h"
 #include "bench/PlainLoopback.h"
 #include "bench/TimedApplication.h"
 #include "devicedialog/TfrmIOLinkSlave.h"
@@ -26,6 +27,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMap>
 #include <QPixmap>
 #include <QPixmapCache>
@@ -37,6 +39,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <memory>
 
 namespace {
@@ -238,6 +243,8 @@ public:
                 app()->deliveries.clear();
                 pressedMs = app()->nowMs();
                 busyAtPress = TimedApplication::busyMs();
+                if (startup->frmMain != nullptr)
+                    app()->watchFirstPaint(startup->frmMain);
                 splash->btnConnect->click();
             });
         };
@@ -247,8 +254,12 @@ public:
         if (result != QDialog::Accepted)
             return false;
         TfrmMain* w = startup->frmMain;
-        return runUntil([w](const Delivery& d) {
-            return d.message == kMsgReadPortFunction && d.receiver == w;
+        bool filled = false;
+        bool painted = false;
+        return runUntil([w, &filled, &painted](const Delivery& d) {
+            filled = filled || (d.message == kMsgReadPortFunction && d.receiver == w);
+            painted = painted || (d.message == int(QEvent::Paint) && d.receiver == w);
+            return filled && painted;
         });
     }
 
@@ -289,12 +300,15 @@ Figures identifyOnce(Transport transport)
     TfrmMain* w = session.window();
     const Delivery* orderNo = find(kMsgReadOrderNo, w);
     const Delivery* block = find(kMsgReadPortFunction, w);
-    if (orderNo == nullptr || block == nullptr)
+    const Delivery* paint = find(int(QEvent::Paint), w);
+    if (orderNo == nullptr || block == nullptr || paint == nullptr)
         qFatal("identification incomplete");
     printTimeline(session.pressedMs);
+    const Delivery* last = paint->endMs > block->endMs ? paint : block;
     Figures f;
-    f[QStringLiteral("total")] = block->endMs - session.pressedMs;
-    const double busy = block->busyAtEndMs - session.busyAtPress;
+    f[QStringLiteral("total")] = last->endMs - session.pressedMs;
+    f[QStringLiteral("painted")] = paint->endMs - session.pressedMs;
+    const double busy = last->busyAtEndMs - session.busyAtPress;
     f[QStringLiteral("wait")] = f[QStringLiteral("total")] - busy;
     const double orderNoMs = orderNo->endMs - orderNo->startMs;
     f[QStringLiteral("fill")] = block->endMs - block->startMs;
@@ -311,6 +325,38 @@ Figures identifyOnce(Transport transport)
     f[QStringLiteral("otherGui")] = busy - orderNoMs - f[QStringLiteral("fill")];
     f[QStringLiteral("floorTrips")] =
         session.plainRoundTrips(PlainLoopback::identificationRequests(), true);
+    return f;
+}
+
+// The floor of figure 2 in one process: the connect dialog's visible content drawn first, as
+// the tool has drawn its dialog before Connect is pressed; then the main window's pages for the
+// model made and drawn by a minimal program (IdentificationFloor).
+Figures identificationFloorOnce()
+{
+    {
+        QDialog dialog;
+        dialog.setFixedSize(567, 434);
+        auto* label = new QLabel(QStringLiteral("IP:"), &dialog);
+        label->setGeometry(131, 404, 28, 22);
+        (new QLineEdit(kMaster.toString(), &dialog))->setGeometry(165, 402, 170, 26);
+        (new QPushButton(QStringLiteral("Connect"), &dialog))->setGeometry(347, 401, 90, 28);
+        app()->deliveries.clear();
+        app()->watchFirstPaint(&dialog);
+        dialog.show();
+        runUntil([](const Delivery& d) { return d.message == int(QEvent::Paint); });
+    }
+    IdentificationFloor floor;
+    QMainWindow* w = floor.window();
+    app()->deliveries.clear();
+    app()->watchFirstPaint(w);
+    const double start = app()->nowMs();
+    floor.fillPages();
+    w->show();
+    if (!runUntil(
+            [w](const Delivery& d) { return d.message == int(QEvent::Paint) && d.receiver == w; }))
+        qFatal("the floor's window was not drawn");
+    Figures f;
+    f[QStringLiteral("floorPages")] = find(int(QEvent::Paint), w)->endMs - start;
     return f;
 }
 
@@ -527,6 +573,12 @@ void benchMemory()
     if (!session.identify())
         qFatal("identification did not complete");
     const double identified = residentMiB();
+    // How much of it is heap already freed but kept by the allocator.
+    double trimmed = identified;
+#ifdef __GLIBC__
+    malloc_trim(0);
+    trimmed = residentMiB();
+#endif
     const qsizetype perPass = kEveryDeviceModel.size();
     QList<double> afterPass;
     QList<double> openings;
@@ -551,6 +603,7 @@ void benchMemory()
     std::printf("  floor: Qt Widgets up, an empty dialog drawn      %6.1f MiB\n", floor);
     std::printf("  after identification                            %6.1f MiB  (%.2fx floor)\n",
                 identified, identified / floor);
+    std::printf("  ... with the allocator's free memory given back   %6.1f MiB\n", trimmed);
     std::printf("  after opening all %lld device models once         %6.1f MiB  (%.2fx floor)\n",
                 static_cast<long long>(perPass), afterPass.first(), afterPass.first() / floor);
     std::printf("  after each of %d passes (%lld openings each):%s MiB\n",
@@ -559,8 +612,8 @@ void benchMemory()
     std::printf("  growth over %.0f openings after %d warm-up passes: %+.3f MiB per 100 openings "
                 "(fitted %+.3f)\n",
                 measuredOpenings, kWarmUpPasses, per100, fitted);
-    std::printf("  goal < 60 MiB %s; growth < 0.1 MiB per 100 openings %s\n",
-                verdict(afterPass.last() < 60), verdict(per100 < 0.1 && fitted < 0.1));
+    std::printf("  goal identified <= 40 MiB %s; growth < 0.1 MiB per 100 openings %s\n",
+                verdict(identified <= 40), verdict(per100 < 0.1 && fitted < 0.1));
 }
 
 // The child's figures on one line: "figures key=value ...".
@@ -570,6 +623,27 @@ void printFigures(const Figures& f)
     for (auto it = f.begin(); it != f.end(); ++it)
         line += QStringLiteral(" %1=%2").arg(it.key()).arg(it.value(), 0, 'f', 3);
     std::printf("%s\n", qPrintable(line));
+}
+
+// Runs this program once with --child args; its figures.
+Figures inFreshProcess(const QStringList& args)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), QStringList{"--child"} + args);
+    if (!child.waitForFinished(60000) || child.exitCode() != 0)
+        qFatal("bench_gui --child %s failed", qPrintable(args.join(' ')));
+    Figures f;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        if (!line.startsWith("figures "))
+            continue;
+        for (const QByteArray& pair : line.mid(8).split(' ')) {
+            const qsizetype eq = pair.indexOf('=');
+            if (eq > 0)
+                f[QString::fromLatin1(pair.left(eq))] = pair.mid(eq + 1).toDouble();
+        }
+    }
+    return f;
 }
 
 // Runs this program with --child args, n times; the medians of each figure.
@@ -600,25 +674,44 @@ Figures inFreshProcesses(const QStringList& args, int n)
 
 void benchIdentify(int processes)
 {
-    std::printf("\n2. Connect to identified: Connect pressed -> port pages filled from the block "
-                "(QMPL10),\n   one per process, median of %d processes\n",
-                processes);
+    std::printf(
+        "\n2. Connect to identified: Connect pressed -> port pages filled from the block "
+        "and the main window drawn\n   (QMPL10, program theme), one per process; the tool "
+        "and its floor in turn, %d pairs,\n   medians and the median of the paired ratios\n",
+        processes);
     for (const char* transport : {"udp", "tcp"}) {
-        Figures f = inFreshProcesses({"identify", transport}, processes);
-        const double total = f["total"];
-        const double pages = f["pages"];
-        const double floor = f["floorTrips"] + pages;
-        std::printf("  %s  total %6.1f ms = network wait %.1f + page building %.1f + picture "
-                    "decoding %.1f\n"
-                    "       + filling the pages %.1f + other GUI work %.1f (main window "
-                    "appearing, small handlers)\n",
-                    QByteArray(transport).toUpper().constData(), total, f["wait"], pages,
-                    f["picture"], f["fill"], f["otherGui"]);
-        std::printf("       floor: 5 plain round trips %.2f ms + page building %.1f ms = %.1f ms; "
-                    "ratio %.2fx\n",
-                    f["floorTrips"], pages, floor, total / floor);
-        std::printf("       goal: < 150 ms %s; page building < half of it %s\n",
-                    verdict(total < 150), verdict(pages < total / 2));
+        QMap<QString, QList<double>> all;
+        QList<double> ratios;
+        for (int i = 0; i < processes; ++i) {
+            // Which of the pair goes first alternates, so that drift hits both alike.
+            Figures tool, floor;
+            if (i % 2 == 0) {
+                tool = inFreshProcess({"identify", transport});
+                floor = inFreshProcess({"identfloor"});
+            } else {
+                floor = inFreshProcess({"identfloor"});
+                tool = inFreshProcess({"identify", transport});
+            }
+            tool.insert(floor);
+            for (auto it = tool.begin(); it != tool.end(); ++it)
+                all[it.key()] << it.value();
+            ratios << tool["total"] / (tool["floorTrips"] + tool["floorPages"]);
+        }
+        Figures f;
+        for (auto it = all.begin(); it != all.end(); ++it)
+            f[it.key()] = median(it.value());
+        const double ratio = median(ratios);
+        std::printf("  %s  total %6.1f ms (main window drawn at %.1f) = network wait %.1f + "
+                    "order-number handler %.1f\n"
+                    "       (of it master picture %.1f) + filling the pages %.1f + other GUI work "
+                    "%.1f (main window appearing)\n",
+                    QByteArray(transport).toUpper().constData(), f["total"], f["painted"],
+                    f["wait"], f["pages"] + f["picture"], f["picture"], f["fill"], f["otherGui"]);
+        std::printf("       floor: 5 plain round trips %.2f ms + pages built and drawn by a "
+                    "minimal program %.1f ms\n"
+                    "       = %.1f ms; ratio %.2fx (paired); goal <= 1.2x %s\n",
+                    f["floorTrips"], f["floorPages"], f["floorTrips"] + f["floorPages"], ratio,
+                    verdict(ratio <= 1.2));
     }
 }
 
@@ -664,8 +757,12 @@ int runChild(const QStringList& args)
     const QString figure = args.value(0);
     const Transport transport =
         args.value(1) == QLatin1String("tcp") ? Transport::Tcp : Transport::Udp;
+    // The program's theme, as the tool applies it.
+    BlueSkin::apply(*app());
     if (figure == QLatin1String("identify"))
         printFigures(identifyOnce(transport));
+    else if (figure == QLatin1String("identfloor"))
+        printFigures(identificationFloorOnce());
     else if (figure == QLatin1String("block"))
         printFigures(blockOnce(transport));
     else if (figure == QLatin1String("dialog"))

@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -202,14 +203,30 @@ void TfrmMain::FormClose()
 
 void TfrmMain::showEvent(QShowEvent* event)
 {
-    // The window stays hidden until a master is identified; its logo is not decoded before.
-    if (imgVendorLogo->pixmap().isNull()) {
-        const QPixmap logo(QStringLiteral(":/LOGO"), "PNG");
-        if (!logo.isNull())
-            imgVendorLogo->setPixmap(
-                logo.scaled(310, 125, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    }
+    // The window stays hidden until a master is identified; its logo is not decoded before
+    // unless prepareToShow() ran.
+    loadVendorLogo();
     QMainWindow::showEvent(event);
+}
+
+void TfrmMain::loadVendorLogo()
+{
+    if (!imgVendorLogo->pixmap().isNull())
+        return;
+    const QPixmap logo(QStringLiteral(":/LOGO"), "PNG");
+    if (!logo.isNull())
+        imgVendorLogo->setPixmap(
+            logo.scaled(310, 125, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+void TfrmMain::prepareToShow()
+{
+    loadVendorLogo();
+    ensurePolished();
+    // Drawing the hidden window once loads its font engines and fills the glyph and style
+    // caches its first paint will use; the picture itself is thrown away.
+    QImage scratch(size(), QImage::Format_ARGB32_Premultiplied);
+    render(&scratch);
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)

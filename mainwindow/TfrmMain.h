@@ -52,6 +52,11 @@ public:
     explicit TfrmMain(const LinkPorts& ports, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
+    // What showing the window needs whatever master it shows: the logo decoded and scaled,
+    // the style and fonts resolved and the glyphs drawn once. Done while the connect dialog
+    // waits, so that the window appears sooner once a master has been identified.
+    void prepareToShow();
+
     // The connect dialog that the first order number closes with the result OK.
     void setConnectDialog(QDialog* dialog);
     // The dialogs created at start-up.
@@ -265,7 +270,10 @@ private:
     void requestUnanswered();
     void createStaticControls();
     void buildPortPages(PortLayout layout);
-    void loadDevicePicture(const QString& name);
+    // Reentrant: runs on another thread while the pages are built.
+    static QImage decodeDevicePicture(const QString& name);
+    void showDevicePicture(const QString& name, const QImage& picture);
+    void loadVendorLogo();
     void applyValidationMode(int port);
     // True when every port whose validation mode checks the device has whole vendor and
     // device IDs; otherwise says which one is short and focuses it.

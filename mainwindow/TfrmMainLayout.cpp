@@ -7,10 +7,13 @@
 #include "mainwindow/HexPasteFilter.h"
 
 #include <QComboBox>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+
+#include <future>
 
 namespace {
 
@@ -54,8 +57,12 @@ void TfrmMain::LoadMasterStationConf(const QString& ProductID)
     for (const LayoutRow& row : kLayoutTable) {
         if (ProductID != QLatin1String(row.orderNo))
             continue;
+        // The picture is decoded on another thread while the pages are built.
+        const QString picture = QString::fromLatin1(row.picture);
+        std::future<QImage> decoded =
+            std::async(std::launch::async, &TfrmMain::decodeDevicePicture, picture);
         (this->*row.builder)();
-        loadDevicePicture(QString::fromLatin1(row.picture));
+        showDevicePicture(picture, decoded.get());
         break;
     }
 
@@ -85,17 +92,21 @@ bool TfrmMain::hasLayout(const QString& orderNo)
     return false;
 }
 
-void TfrmMain::loadDevicePicture(const QString& name)
+QImage TfrmMain::decodeDevicePicture(const QString& name)
+{
+    // Named format: the resources carry no suffix, and probing would load every image plugin.
+    const QImage picture = QImageReader(QStringLiteral(":/") + name, "JPG").read();
+    if (picture.isNull() || picture.size() == QSize(kDevicePictureWidth, kDevicePictureHeight))
+        return picture;
+    return picture.scaled(kDevicePictureWidth, kDevicePictureHeight, Qt::IgnoreAspectRatio,
+                          Qt::SmoothTransformation);
+}
+
+void TfrmMain::showDevicePicture(const QString& name, const QImage& picture)
 {
     strDevicePicture = name;
-    // Named format: the resources carry no suffix, and probing would load every image plugin.
-    const QPixmap picture(QStringLiteral(":/") + name, "JPG");
-    if (picture.isNull())
-        return;
-    imgDevice->setPixmap(picture.size() == QSize(kDevicePictureWidth, kDevicePictureHeight)
-                             ? picture
-                             : picture.scaled(kDevicePictureWidth, kDevicePictureHeight,
-                                              Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    if (!picture.isNull())
+        imgDevice->setPixmap(QPixmap::fromImage(picture));
 }
 
 void TfrmMain::InitMasterGUI()

@@ -7,7 +7,9 @@
 #
 #   scripts/perf.sh [figure number]...     (all six without arguments)
 #
-# PERF_RUNS sets the number of samples of figures 1-4 (default 21 for 1, 11 for 2-4).
+# PERF_RUNS sets the number of samples of figures 1-4 (default 21 for 1, 15 for 2-4). Figures 1
+# and 2 run the tool and its floor in turn, round after round, and report the median of the
+# paired ratios.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -37,8 +39,9 @@ for f in "${figures[@]}"; do
     1)
         echo
         echo "1. Cold start to the connect dialog drawn (offscreen, first paint)"
-        "$bin/bench/bench_coldstart" --runs "${PERF_RUNS:-21}" "$bin/bench/bench_emptydialog" \
-            "$bin/app/vyrkiolinktool" "$bin/bench/bench_emptydialog --content"
+        "$bin/bench/bench_coldstart" --runs "${PERF_RUNS:-21}" \
+            "$bin/bench/bench_emptydialog --content" "$bin/app/vyrkiolinktool" \
+            "$bin/bench/bench_emptydialog"
         ;;
     2) gui+=(identify) ;;
     3) gui+=(block) ;;
@@ -49,7 +52,7 @@ for f in "${figures[@]}"; do
     esac
 done
 if [ ${#gui[@]} -gt 0 ]; then
-    "$bin/bench/bench_gui" "${gui[@]}" --processes "${PERF_RUNS:-11}"
+    "$bin/bench/bench_gui" "${gui[@]}" --processes "${PERF_RUNS:-15}"
 fi
 for f in "${figures[@]}"; do
     if [ "$f" = 6 ]; then

@@ -129,6 +129,34 @@ private Q_SLOTS:
         QCOMPARE(m_sim->violationCount(), 0);
     }
 
+    // The program draws the connect dialog before it makes the other windows; a Connect pressed
+    // before they exist makes them and goes on as usual.
+    void connectBeforeHiddenWindows()
+    {
+        Startup startup(startMaster(true));
+        startup.createConnectDialog();
+        QVERIFY(startup.frmMain == nullptr);
+        QVERIFY(IocpUdpServer1 == nullptr);
+        ModalWatcher press([](QWidget* w) {
+            if (auto* dialog = qobject_cast<TFrmSplash*>(w))
+                dialog->btnConnect->click();
+        });
+        QTimer::singleShot(20000, startup.FrmSplash, &QWidget::close);
+
+        QCOMPARE(startup.showConnectDialog(), int(QDialog::Accepted));
+        QCOMPARE(press.count(), 1);
+        QVERIFY(startup.frmMain != nullptr && startup.frmMain->isVisible());
+        QVERIFY(startup.frmIOLinkSlave != nullptr && startup.frmPassword != nullptr);
+        QCOMPARE(startup.frmMain->edtOrderNo->text(), QStringLiteral("QMPL10"));
+        QTRY_COMPARE(startup.frmMain->edtFirmwareVer->text(), QStringLiteral("FW V2.31.7"));
+        QVERIFY(!startup.frmMain->imgVendorLogo->pixmap().isNull());
+        QCOMPARE(m_sim->violationCount(), 0);
+        // Made once: a later call changes nothing.
+        TfrmMain* made = startup.frmMain;
+        startup.createHiddenWindows();
+        QCOMPARE(startup.frmMain, made);
+    }
+
     void offlineStart_data()
     {
         QTest::addColumn<bool>("fromCommandLine");

@@ -1,12 +1,17 @@
 #include "app/TFrmSplash.h"
 
+#include "app/FindMastersDialog.h"
+#include "app/RecentAddresses.h"
 #include "app/TfrmNetworkCard.h"
 #include "catalogue/Catalogue.h"
 #include "link/RetryTimer.h"
 #include "link/uProtocoProcessing.h"
+#include "mainwindow/ToolSettings.h"
 #include "widgets/PlatformError.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QCompleter>
 #include <QGuiApplication>
 #include <QHostAddress>
 #include <QHostInfo>
@@ -17,6 +22,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStringListModel>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -65,6 +71,19 @@ TFrmSplash::TFrmSplash(QObject* masterWindow, AdapterLister adapters, QWidget* p
     btnOpenConfiguration->setGeometry(6, 401, 120, 28);
     connect(btnOpenConfiguration, &QPushButton::clicked, this,
             &TFrmSplash::openConfigurationClicked);
+
+    btnFindMasters = new QPushButton(QStringLiteral("Find masters\u2026"), this);
+    btnFindMasters->setObjectName(QStringLiteral("btnFindMasters"));
+    btnFindMasters->setFont(small);
+    btnFindMasters->setGeometry(443, 401, 118, 28);
+    connect(btnFindMasters, &QPushButton::clicked, this, &TFrmSplash::btnFindMastersClick);
+
+    cmpRecentIP = new QCompleter(new QStringListModel(this), this);
+    cmpRecentIP->setObjectName(QStringLiteral("cmpRecentIP"));
+    cmpRecentIP->setCaseSensitivity(Qt::CaseInsensitive);
+    edtIP->setCompleter(cmpRecentIP);
+    edtIP->installEventFilter(this);
+    LoadRecentAddresses();
 
     SpeedButton1 = new QToolButton(this);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
@@ -215,10 +234,47 @@ void TFrmSplash::ShowNoAnswer()
 
 void TFrmSplash::MasterAnswered()
 {
+    {
+        const std::unique_ptr<QSettings> settings = ToolSettings::open();
+        RecentAddresses(settings.get()).add(m_sWaitingFor);
+    }
+    LoadRecentAddresses();
     tmrNoAnswer->stop();
     lblNoAnswer->setVisible(false);
     if (m_masterWindow != nullptr)
         m_masterWindow->removeEventFilter(this);
+}
+
+void TFrmSplash::LoadRecentAddresses()
+{
+    const std::unique_ptr<QSettings> settings = ToolSettings::open();
+    static_cast<QStringListModel*>(cmpRecentIP->model())
+        ->setStringList(RecentAddresses(settings.get()).addresses());
+}
+
+void TFrmSplash::btnFindMastersClick()
+{
+    if (m_findMasters == nullptr) {
+        m_findMasters = new FindMastersDialog(this);
+        m_findMasters->edtRange->setText(FindMastersDialog::defaultRange(curIP, edtIP->text()));
+        connect(m_findMasters, &FindMastersDialog::addressChosen, edtIP, &QLineEdit::setText);
+    }
+    MasterScanner::Options options = m_findMasters->scanOptions();
+    options.tcpPort = curLinkPorts.tcpRemotePort;
+    m_findMasters->setScanOptions(options);
+    m_findMasters->open();
+}
+
+FindMastersDialog* TFrmSplash::findMastersDialog() const
+{
+    return m_findMasters;
+}
+
+void TFrmSplash::done(int result)
+{
+    if (m_findMasters != nullptr)
+        m_findMasters->reject();
+    QDialog::done(result);
 }
 
 void TFrmSplash::Timer1Timer()
@@ -250,6 +306,13 @@ void TFrmSplash::customEvent(QEvent* event)
 
 bool TFrmSplash::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == edtIP && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down &&
+        !cmpRecentIP->popup()->isVisible() && cmpRecentIP->model()->rowCount() > 0) {
+        cmpRecentIP->setCompletionPrefix(QString());
+        cmpRecentIP->complete();
+        return true;
+    }
     if (watched == m_masterWindow && LinkEvent::isLinkMessage(event))
         MasterAnswered();
     return QDialog::eventFilter(watched, event);

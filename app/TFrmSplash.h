@@ -6,10 +6,13 @@
 #include <QDialog>
 #include <QImage>
 #include <QPoint>
+#include <QPointer>
 
 #include <functional>
 
+class FindMastersDialog;
 class LinkEvent;
+class QCompleter;
 class QHostAddress;
 class QLabel;
 class QLineEdit;
@@ -53,6 +56,10 @@ public:
     QToolButton* SpeedButton1 = nullptr;
     // Opens a configuration file instead of a master; see openConfigurationClicked().
     QPushButton* btnOpenConfiguration = nullptr;
+    // Lists the masters of a network (FindMastersDialog); the one chosen fills edtIP.
+    QPushButton* btnFindMasters = nullptr;
+    // Offers the addresses of the last Connects that a master answered; Down shows them all.
+    QCompleter* cmpRecentIP = nullptr;
     // Registration resend, 3000 ms; stopped by the receive path when the master answers.
     RetryTimer* Timer1 = nullptr;
     // What to check when nothing has answered since Connect; hidden until tmrNoAnswer runs
@@ -64,6 +71,11 @@ public:
     void Timer1Timer();
     void SpeedButton1Click();
     void doConnectMessage(const LinkEvent& event);
+    void btnFindMastersClick();
+    // Created by the first btnFindMastersClick().
+    FindMastersDialog* findMastersDialog() const;
+
+    void done(int result) override;
 
     // What the last Connect sent and the timer repeats.
     const RegistrationFrames& registrationFrames() const { return m_frames; }
@@ -90,6 +102,7 @@ private:
     void WaitForAnswer(const QString& masterHost);
     void ShowNoAnswer();
     void MasterAnswered();
+    void LoadRecentAddresses();
 
     QObject* m_masterWindow;
     std::function<QObject*()> m_masterWindowSource;
@@ -103,4 +116,5 @@ private:
     // Where the dialog was last moved back from; the window system insisting on it wins.
     QPoint m_refusedPos;
     bool m_bSnapPending = false;
+    QPointer<FindMastersDialog> m_findMasters;
 };

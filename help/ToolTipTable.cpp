@@ -10,7 +10,8 @@ const ToolTipRow kRows[] = {
     // Connect dialog.
     {"FrmSplash", "edtIP",
      "IPv4 address of the master, for example 192.168.0.2 (the factory setting). This PC "
-     "needs an address in the same subnet."},
+     "needs an address in the same subnet. The Down arrow key lists the last 8 addresses a "
+     "master answered at."},
     {"FrmSplash", "btnConnect",
      "Registers this PC with the master over UDP (port 20000) and tries TCP (port 12345) at "
      "the same time; whichever answers first is used. The registration repeats every 3 s "
@@ -18,6 +19,24 @@ const ToolTipRow kRows[] = {
     {"FrmSplash", "btnOpenConfiguration",
      "Opens a configuration file and shows it without a master (offline)."},
     {"FrmSplash", "SpeedButton1", "Closes the dialog and ends the program."},
+    {"FrmSplash", "btnFindMasters",
+     "Lists the masters in an address range; double-click one to put its address in the IP "
+     "field."},
+    {"FindMastersDialog", "edtRange",
+     "Addresses to search: a network such as 192.168.0.0/24 (/16 to /32), a range such as "
+     "192.168.0.1-192.168.0.254 or 192.168.0.1-254, or one address. Only these addresses are "
+     "asked."},
+    {"FindMastersDialog", "btnScan",
+     "Connects to TCP port 12345 of every address in the range and asks for the order number, "
+     "many addresses at once. Nothing is registered with a master, so a master in use by "
+     "someone else is not disturbed."},
+    {"FindMastersDialog", "btnStop", "Stops the search; the masters found so far stay listed."},
+    {"FindMastersDialog", "tblMasters",
+     "The masters found: address, order number, versions, MAC address and the network "
+     "settings they report. Double-click one to use its address."},
+    {"FindMastersDialog", "btnUse",
+     "Puts the selected master's address in the connect dialog's IP field."},
+    {"FindMastersDialog", "btnClose", "Closes the list; a search still running stops."},
     {"frmNetworkCard", "cbbNetworkCard",
      "The network adapter of this PC that is connected to the master."},
     {"frmNetworkCard", "btnOK", "Uses the chosen adapter."},

@@ -100,6 +100,8 @@ class tst_FrmSplash : public QObject
 private:
     std::unique_ptr<SimHost> m_sim;
     NoticeRecorder m_recorder;
+    // The dialog remembers addresses in the preferences.
+    QTemporaryDir m_settings;
 
     bool startSim(bool udp, bool tcp)
     {
@@ -124,6 +126,14 @@ private:
     }
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(m_settings.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settings.path());
+    }
+
     void cleanup()
     {
         UnInitSocketServer();

@@ -1,3 +1,4 @@
+#include "app/FindMastersDialog.h"
 #include "app/Startup.h"
 #include "devicedialog/TfrmIOLinkSlave.h"
 #include "help/BuildVersion.h"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextBrowser>
@@ -128,6 +130,7 @@ private Q_SLOTS:
         QTest::newRow("files") << QStringLiteral("Apply to master");
         QTest::newRow("simulated master") << QStringLiteral("vyrk-master-sim");
         QTest::newRow("its address") << QStringLiteral("127.0.0.2");
+        QTest::newRow("find masters") << QStringLiteral("Find masters");
     }
     void gettingStarted()
     {
@@ -151,7 +154,10 @@ private Q_SLOTS:
         QVERIFY(m_startup->frmMain->hasPortControls());
         QCOMPARE(m_startup->frmIOLinkSlave->findChildren<QComboBox*>(QStringLiteral("cbb0")).size(),
                  2);
-        const QList<QWidget*> windows = {m_startup->FrmSplash, m_startup->frmMain,
+        m_startup->FrmSplash->btnFindMasters->click();
+        FindMastersDialog* findMasters = m_startup->FrmSplash->findMastersDialog();
+        QVERIFY(findMasters != nullptr);
+        const QList<QWidget*> windows = {m_startup->FrmSplash, findMasters, m_startup->frmMain,
                                          m_startup->frmPassword, m_startup->frmIOLinkSlave};
         for (QWidget* window : windows) {
             const QStringList missing = missingToolTips(window);

@@ -116,6 +116,7 @@ int robust(const Setup& s, double drop, const QList<int>& seeds)
                     kMasters, drop * 100, seed);
         applyTally.print("apply", apply.wallMs);
         saveTally.print("save", save.wallMs);
+        std::fflush(stdout);
         clean = clean && applyTally.silentlyWrong.isEmpty() && saveTally.silentlyWrong.isEmpty();
     }
     return clean ? 0 : 1;

@@ -7,7 +7,7 @@
 // restarted farm without losses, that each master is correct or was reported failed.
 //
 //   bench_scale --vyrk PATH --sim PATH [--masters 10,50,100,200] [--runs 5]
-//   bench_scale --vyrk PATH --sim PATH --robust [--drop 0.1] [--seeds 1,2,3]
+//   bench_scale --vyrk PATH --sim PATH --robust [--drop 0.1] [--seeds 1,1001,2001]
 #include "bench/ChildRun.h"
 #include "bench/FarmProcess.h"
 #include "bench/ParallelFloor.h"
@@ -314,8 +314,9 @@ int main(int argc, char** argv)
                                                   "requests, then check every master.")},
         {QStringLiteral("drop"), QStringLiteral("Share of requests lost (0.1)."),
          QStringLiteral("share"), QStringLiteral("0.1")},
-        {QStringLiteral("seeds"), QStringLiteral("Seeds of the losses (1,2,3)."),
-         QStringLiteral("list"), QStringLiteral("1,2,3")},
+        {QStringLiteral("seeds"),
+         QStringLiteral("Seeds of the losses (1,1001,2001); a master loses with seed + its index."),
+         QStringLiteral("list"), QStringLiteral("1,1001,2001")},
         {QStringLiteral("floor"), QStringLiteral("(internal) the floor: FRAMES RANGE.")},
     });
     parser.addHelpOption();

@@ -7,7 +7,7 @@
 #
 #   scripts/scale.sh            # figures and check
 #   scripts/scale.sh figures    # SCALE_RUNS rounds per size (default 5)
-#   scripts/scale.sh robust     # SCALE_DROP (0.1), SCALE_SEEDS (1,2,3)
+#   scripts/scale.sh robust     # SCALE_DROP (0.1), SCALE_SEEDS (1,1001,2001)
 #
 # Everything stays on loopback; the masters listen on TCP SCALE_PORT (42345) and UDP one more.
 set -euo pipefail
@@ -29,5 +29,5 @@ if [ "$what" = all ] || [ "$what" = robust ]; then
     echo
     echo "Many masters losing requests: every master correct or reported failed"
     "$bin/bench/bench_scale" "${common[@]}" --robust --drop "${SCALE_DROP:-0.1}" \
-        --seeds "${SCALE_SEEDS:-1,2,3}"
+        --seeds "${SCALE_SEEDS:-1,1001,2001}"
 fi

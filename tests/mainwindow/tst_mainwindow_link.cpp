@@ -299,7 +299,9 @@ void TestMainWindowLink::unansweredRequestShowsNoAnswer()
     QTRY_COMPARE_WITH_TIMEOUT(rig.messages(kMsgReadPortFunction), 1, kChainTimeoutMs);
     TfrmMain& w = *rig.window;
     QTRY_VERIFY(!w.Timer1->isActive());
-    QCOMPARE(w.statusText(1), QStringLiteral("Connected"));
+    // On a starved machine a 50 ms tick may give a request up before its answer, which then
+    // shows "Connected" again when it comes.
+    QTRY_COMPARE(w.statusText(1), QStringLiteral("Connected"));
 
     SimFaults faults;
     faults.ignoreFunction = quint8(function);
@@ -322,7 +324,7 @@ void TestMainWindowLink::unansweredRequestShowsNoAnswer()
     rig.sim->setFaults({});
     w.btnParameterRead->click();
     QTRY_COMPARE(rig.messages(kMsgReadPortFunction), 2);
-    QCOMPARE(w.statusText(1), QStringLiteral("Connected"));
+    QTRY_COMPARE(w.statusText(1), QStringLiteral("Connected"));
     QCOMPARE(rig.sim->violationCount(), 0);
 }
 

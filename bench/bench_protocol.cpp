@@ -132,7 +132,9 @@ void BM_DecodeIdentity(benchmark::State& state)
     for (auto _ : state) {
         if (!CheckFrame(u8(f), std::size_t(f.size())))
             state.SkipWithError("frame rejected");
-        IdentityRecord r = DecodeIdentity(u8(f), std::size_t(f.size()));
+        IdentityRecord r;
+        if (!DecodeIdentity(u8(f), std::size_t(f.size()), &r))
+            state.SkipWithError("identity rejected");
         benchmark::DoNotOptimize(r);
     }
     state.SetItemsProcessed(state.iterations());

@@ -22,20 +22,6 @@ QStringList farmArguments(const Setup& s, int masters)
             QString::number(s.port + 1)};
 }
 
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0.0 : v.at(v.size() / 2);
-}
-
-double pairedRatio(const QList<double>& measured, const QList<double>& floor)
-{
-    QList<double> ratios;
-    for (qsizetype i = 0; i < measured.size() && i < floor.size(); ++i)
-        ratios << measured[i] / floor[i];
-    return median(ratios);
-}
-
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
@@ -76,8 +62,9 @@ QJsonArray differencesOf(const QJsonObject& master, bool sharedOnly)
         const QJsonObject d = v.toObject();
         const QString section = d.value(QLatin1String("section")).toString();
         const QString field = d.value(QLatin1String("field")).toString();
-        if (sharedOnly && (section == QLatin1String("network") ||
-                           (section == QLatin1String("master") && field == QLatin1String("master.mac"))))
+        if (sharedOnly &&
+            (section == QLatin1String("network") ||
+             (section == QLatin1String("master") && field == QLatin1String("master.mac"))))
             continue;
         kept.append(d);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bench/ChildRun.h"
+#include "bench/PairedFigures.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -33,9 +34,8 @@ struct Frames
 // 127.0.1.1-127.0.1.N
 QString rangeOf(int masters);
 QStringList farmArguments(const Setup& s, int masters);
-double median(QList<double> v);
-// The median of the ratios of paired samples: robust against a machine whose speed drifts.
-double pairedRatio(const QList<double>& measured, const QList<double>& floor);
+using PairedFigures::median;
+using PairedFigures::pairedRatio;
 bool writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
 

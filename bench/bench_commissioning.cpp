@@ -5,6 +5,7 @@
 //         files as plain JSON;
 //   apply: writing a configuration that differs in every writable item, each write read back,
 //         beside plain round trips of the same writes and reads.
+#include "bench/PairedFigures.h"
 #include "bench/PlainLoopback.h"
 #include "commissioning/ApplyPlan.h"
 #include "commissioning/ApplyRunner.h"
@@ -37,20 +38,8 @@ namespace {
 
 const QHostAddress kMaster(QStringLiteral("127.0.0.2"));
 
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0.0 : v.at(v.size() / 2);
-}
-
-// The median of the ratios of paired samples: robust against a machine whose speed drifts.
-double pairedRatio(const QList<double>& measured, const QList<double>& floor)
-{
-    QList<double> ratios;
-    for (qsizetype i = 0; i < measured.size() && i < floor.size(); ++i)
-        ratios << measured[i] / floor[i];
-    return median(ratios);
-}
+using PairedFigures::median;
+using PairedFigures::pairedRatio;
 
 double msSince(const QElapsedTimer& t)
 {

@@ -67,6 +67,19 @@ void appendIp(QString& s, quint32 v)
     }
 }
 
+// IP address, subnet mask and gateway of 12 data bytes, after lead; nothing when fewer.
+void appendNetwork(QString& s, QLatin1String lead, Data d)
+{
+    if (d.n < 12)
+        return;
+    s += lead;
+    appendIp(s, le32(d.p));
+    s += QLatin1String(" / ");
+    appendIp(s, le32(d.p + 4));
+    s += QLatin1String(" / ");
+    appendIp(s, le32(d.p + 8));
+}
+
 // A text shown on one line: control characters as dots, long texts cut short.
 void appendText(QString& s, const QString& text)
 {
@@ -204,14 +217,7 @@ QString masterRequest(bool read, quint8 item, Data d)
         if (read)
             return QStringLiteral("read network settings");
         s += QLatin1String("write network settings");
-        if (d.n >= 12) {
-            s += QLatin1Char(' ');
-            appendIp(s, le32(d.p));
-            s += QLatin1String(" / ");
-            appendIp(s, le32(d.p + 4));
-            s += QLatin1String(" / ");
-            appendIp(s, le32(d.p + 8));
-        }
+        appendNetwork(s, QLatin1String(" "), d);
         return s;
     case kItemRegistration:
         s += QLatin1String("address registration");
@@ -263,14 +269,7 @@ QString masterAnswer(bool read, quint8 item, Data d)
         return s;
     case kItemNetwork:
         s += QLatin1String("network settings");
-        if (d.n >= 12) {
-            s += QLatin1String(": ");
-            appendIp(s, le32(d.p));
-            s += QLatin1String(" / ");
-            appendIp(s, le32(d.p + 4));
-            s += QLatin1String(" / ");
-            appendIp(s, le32(d.p + 8));
-        }
+        appendNetwork(s, QLatin1String(": "), d);
         return s;
     }
     return {};

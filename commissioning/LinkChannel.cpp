@@ -5,6 +5,13 @@
 
 #include <mutex>
 
+namespace {
+
+// Channels made on the GUI thread and not closed yet.
+int openChannels = 0;
+
+} // namespace
+
 // Lets the receive threads reach the channel only while it exists.
 struct LinkChannel::Guard
 {
@@ -27,6 +34,7 @@ LinkChannel::LinkChannel(QObject* parent)
         },
         this);
     m_guard->target = this;
+    ++openChannels;
     SetAnswerTap([guard = m_guard](const quint8* frame, std::size_t len) {
         const QByteArray copy(reinterpret_cast<const char*>(frame), qsizetype(len));
         std::lock_guard lock(guard->mutex);
@@ -50,5 +58,11 @@ void LinkChannel::close()
             return;
         m_guard->target = nullptr;
     }
+    --openChannels;
     SetAnswerTap({});
+}
+
+bool LinkChannel::anyOpen()
+{
+    return openChannels > 0;
 }

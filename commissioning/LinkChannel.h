@@ -18,6 +18,8 @@ public:
     MasterExchange* exchange() const { return m_exchange; }
     // Gives the answers back to the windows now; the channel takes no more.
     void close();
+    // True while a channel holds the link's answers (GUI thread): the link has room for one.
+    static bool anyOpen();
 
 private:
     struct Guard;

@@ -238,7 +238,8 @@ void TfrmMain::refreshPortStatus()
     }
     if (m_portChannel)
         return;
-    if (awaitsOwnAnswer()) {
+    // A configuration job holds the link's answers; a second channel would take them away.
+    if (awaitsOwnAnswer() || LinkChannel::anyOpen()) {
         m_portRefreshRetry->start();
         return;
     }

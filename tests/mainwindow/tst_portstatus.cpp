@@ -3,6 +3,7 @@
 // in the way of the window's own requests.
 
 #include "LinkRig.h"
+#include "commissioning/LinkChannel.h"
 #include "mainwindow/ToolSettings.h"
 #include "sim/SimCommand.h"
 
@@ -44,6 +45,7 @@ private Q_SLOTS:
     void followsTheMaster_data();
     void followsTheMaster();
     void waitsForTheWindowsOwnRequest();
+    void waitsForAJobHoldingTheLink();
 
 private:
     // Identified with the setting as given; with it on, the first refresh is done.
@@ -210,6 +212,24 @@ void TestPortStatus::waitsForTheWindowsOwnRequest()
     QCOMPARE(rig.requests(kFuncDeviceIdentity), identitiesBefore + 8);
     QCOMPARE(rig.messages(kMsgReadSlaveStationInfo), 0);
     QCOMPARE(w.statusText(1), QStringLiteral("Connected"));
+}
+
+// A configuration job holds the link's answers; a refresh asked for meanwhile starts after it.
+void TestPortStatus::waitsForAJobHoldingTheLink()
+{
+    LinkRig rig;
+    QVERIFY(connectRig(rig, true));
+    TfrmMain& w = *rig.window;
+    QSignalSpy refreshed(&w, &TfrmMain::portStatusRefreshed);
+    const int identitiesBefore = rig.requests(kFuncDeviceIdentity);
+    auto job = std::make_unique<LinkChannel>();
+    w.actRefreshPorts->trigger();
+    QTest::qWait(700); // beyond the refresh's retry
+    QVERIFY(!w.isRefreshingPortStatus());
+    QCOMPARE(rig.requests(kFuncDeviceIdentity), identitiesBefore);
+    job.reset();
+    QVERIFY(refreshed.wait(kChainTimeoutMs));
+    QCOMPARE(rig.requests(kFuncDeviceIdentity), identitiesBefore + 8);
 }
 
 QTEST_MAIN(TestPortStatus)

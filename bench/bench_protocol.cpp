@@ -22,17 +22,6 @@ QByteArray frame(quint8 control, quint8 address, quint8 function, const QByteArr
     return testFrame(control, address, function, data);
 }
 
-QByteArray identityFrame()
-{
-    QByteArray data(513, '\0');
-    data[0] = 1;
-    data[8] = char(0x0B);
-    data[9] = char(0x7D);
-    data.replace(23 - 6, 16, "VYRK Electronics");
-    data.replace(215 - 6, 6, "QS0410");
-    return frame(1, 3, 0xAB, data);
-}
-
 // Small responses of every kind that allocates nothing.
 QList<QByteArray> smallResponses()
 {
@@ -128,7 +117,7 @@ BENCHMARK(BM_DecodeTextResponses);
 
 void BM_DecodeIdentity(benchmark::State& state)
 {
-    const QByteArray f = identityFrame();
+    const QByteArray f = testIdentityFrame(3);
     for (auto _ : state) {
         if (!CheckFrame(u8(f), std::size_t(f.size())))
             state.SkipWithError("frame rejected");
@@ -144,7 +133,7 @@ BENCHMARK(BM_DecodeIdentity);
 
 std::vector<quint8> mixedStream(std::size_t target, std::size_t* frames)
 {
-    const QList<QByteArray> kinds = smallResponses() + QList<QByteArray>{identityFrame()};
+    const QList<QByteArray> kinds = smallResponses() + QList<QByteArray>{testIdentityFrame(3)};
     std::vector<quint8> out;
     std::mt19937 rng(42);
     *frames = 0;
@@ -254,7 +243,7 @@ BENCHMARK(BM_MemcpyTextResponses);
 
 void BM_MemcpyIdentity(benchmark::State& state)
 {
-    const QByteArray f = identityFrame();
+    const QByteArray f = testIdentityFrame(3);
     std::vector<quint8> work(std::size_t(f.size()));
     for (auto _ : state) {
         std::memcpy(work.data(), f.constData(), work.size());

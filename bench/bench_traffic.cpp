@@ -9,17 +9,6 @@
 
 namespace {
 
-QByteArray identityAnswer()
-{
-    QByteArray data(513, '\0');
-    data[0] = 1;
-    data[8] = char(0x0B);
-    data[9] = char(0x7D);
-    data.replace(23 - 6, 16, "VYRK Electronics");
-    data.replace(215 - 6, 6, "QS0410");
-    return testFrame(1, 2, 0xAB, data);
-}
-
 QByteArray isduWrite()
 {
     quint8 buf[kRequestBufferLen];
@@ -44,7 +33,7 @@ void BM_DescribeIsduWrite(benchmark::State& state)
 }
 void BM_DescribeIdentityAnswer(benchmark::State& state)
 {
-    describe(state, identityAnswer(), TrafficDirection::Received);
+    describe(state, testIdentityFrame(2), TrafficDirection::Received);
 }
 void BM_DescribeOrderNumber(benchmark::State& state)
 {

@@ -1,8 +1,6 @@
 #include "codecs/IsduText.h"
 
-namespace {
-
-int digitValue(QChar ch, int base)
+int DigitValue(QChar ch, int base)
 {
     const char16_t c = ch.unicode();
     int v = -1;
@@ -14,8 +12,6 @@ int digitValue(QChar ch, int base)
         v = c - u'A' + 10;
     return v < base ? v : -1;
 }
-
-} // namespace
 
 bool TextToInt(const QString& text, qint32* value)
 {
@@ -42,7 +38,7 @@ bool TextToInt(const QString& text, qint32* value)
     const qint64 limit = negative ? qint64(1) << 31 : (qint64(1) << 31) - 1;
     qint64 magnitude = 0;
     for (; i < n; ++i) {
-        const int d = digitValue(text.at(i), base);
+        const int d = DigitValue(text.at(i), base);
         if (d < 0)
             return false;
         magnitude = magnitude * base + d;
@@ -66,7 +62,7 @@ HexTextError HexTextToBytes(const QString& text, QByteArray* bytes)
     QString digits = text;
     digits.remove(QLatin1Char(' '));
     for (const QChar ch : digits) {
-        if (digitValue(ch, 16) < 0)
+        if (DigitValue(ch, 16) < 0)
             return HexTextError::NotHexadecimal;
     }
     if (digits.size() % 2 != 0)
@@ -74,6 +70,6 @@ HexTextError HexTextToBytes(const QString& text, QByteArray* bytes)
     bytes->resize(digits.size() / 2);
     for (qsizetype i = 0; i < bytes->size(); ++i)
         (*bytes)[i] =
-            char(digitValue(digits.at(2 * i), 16) * 16 + digitValue(digits.at(2 * i + 1), 16));
+            char(DigitValue(digits.at(2 * i), 16) * 16 + DigitValue(digits.at(2 * i + 1), 16));
     return HexTextError::None;
 }

@@ -6,6 +6,9 @@
 
 // Text forms of the manual ISDU access.
 
+// The value of a decimal or hexadecimal digit (either case) below base; -1 for anything else.
+int DigitValue(QChar ch, int base);
+
 // Signed 32-bit integer: optional leading blanks, optional sign, then decimal digits or
 // hexadecimal digits after "$", "x", "X", "0x" or "0X". False for anything else, including
 // values that do not fit.

@@ -1,5 +1,6 @@
 #include "codecs/PortFunctionBlock.h"
 
+#include "codecs/IsduText.h"
 #include "protocol/DeviceText.h"
 #include "protocol/uProtocol.h"
 
@@ -16,16 +17,6 @@ int fieldByte(int field, int port)
 int fieldShift(int port)
 {
     return 2 * (port % 4);
-}
-
-int hexDigit(QChar ch)
-{
-    const char16_t c = ch.unicode();
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    return c - u'A' + 10;
 }
 
 } // namespace
@@ -130,7 +121,8 @@ quint32 PortFunctionBlock::hexPairsValue(const QString& text, int byteCount)
         const qsizetype pos = 2 * qsizetype(i);
         if (pos + 1 >= text.size() || !IsHex(text[pos]) || !IsHex(text[pos + 1]))
             break;
-        const quint32 byte = quint32(hexDigit(text[pos]) * 16 + hexDigit(text[pos + 1]));
+        const quint32 byte =
+            quint32(DigitValue(text[pos], 16) * 16 + DigitValue(text[pos + 1], 16));
         value |= byte << (8 * (byteCount - 1 - i));
     }
     return value;

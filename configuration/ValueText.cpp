@@ -1,20 +1,10 @@
 #include "configuration/ValueText.h"
 
+#include "codecs/IsduText.h"
+
 #include <QStringList>
 
 namespace {
-
-int hexDigit(QChar ch)
-{
-    const char16_t c = ch.unicode();
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
 
 // 0-255 in decimal, without a sign or leading zeros.
 bool parseOctet(QStringView text, quint32* value)
@@ -78,8 +68,8 @@ bool parseMac(const QString& text, QByteArray* bytes)
         const int pos = 3 * i;
         if (i > 0 && text[pos - 1] != u':')
             return false;
-        const int high = hexDigit(text[pos]);
-        const int low = hexDigit(text[pos + 1]);
+        const int high = DigitValue(text[pos], 16);
+        const int low = DigitValue(text[pos + 1], 16);
         if (high < 0 || low < 0)
             return false;
         result.append(char(high * 16 + low));
@@ -99,7 +89,7 @@ bool parseHexNumber(const QString& text, int digits, quint32* value)
         return false;
     quint32 result = 0;
     for (QChar ch : text) {
-        const int d = hexDigit(ch);
+        const int d = DigitValue(ch, 16);
         if (d < 0)
             return false;
         result = (result << 4) | quint32(d);
@@ -120,8 +110,8 @@ bool parseHexBytes(const QString& text, QByteArray* bytes)
     QByteArray result;
     result.reserve(text.size() / 2);
     for (qsizetype i = 0; i < text.size(); i += 2) {
-        const int high = hexDigit(text[i]);
-        const int low = hexDigit(text[i + 1]);
+        const int high = DigitValue(text[i], 16);
+        const int low = DigitValue(text[i + 1], 16);
         if (high < 0 || low < 0)
             return false;
         result.append(char(high * 16 + low));

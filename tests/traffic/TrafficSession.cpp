@@ -17,6 +17,19 @@
 const QHostAddress TrafficSession::kMaster{QStringLiteral("127.0.0.2")};
 const QHostAddress TrafficSession::kForeign{QStringLiteral("127.0.0.3")};
 
+std::unique_ptr<SimHost> TrafficSession::startSim()
+{
+    SimConfig config;
+    config.bindAddress = kMaster;
+    config.udpPort = 0;
+    config.tcpPort = 0;
+    auto sim = std::make_unique<SimHost>(config);
+    QString error;
+    if (!sim->start(&error))
+        qFatal("simulated master: %s", qPrintable(error));
+    return sim;
+}
+
 namespace {
 
 quint16 closedTcpPort()

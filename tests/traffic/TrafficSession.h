@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class SimHost;
 
@@ -18,6 +19,9 @@ class TrafficSession
 public:
     static const QHostAddress kMaster;
     static const QHostAddress kForeign;
+
+    // A simulated master at kMaster on free ports, serving both transports.
+    static std::unique_ptr<SimHost> startSim();
 
     // False with what went wrong in error.
     static bool run(const SimHost& sim, bool udp, const std::function<bool()>& dropSeen,

@@ -12,19 +12,6 @@
 
 namespace {
 
-std::unique_ptr<SimHost> startSim()
-{
-    SimConfig config;
-    config.bindAddress = TrafficSession::kMaster;
-    config.udpPort = 0;
-    config.tcpPort = 0;
-    auto sim = std::make_unique<SimHost>(config);
-    QString error;
-    if (!sim->start(&error))
-        qFatal("simulated master: %s", qPrintable(error));
-    return sim;
-}
-
 bool hasDrop(const TrafficLog& log)
 {
     for (const TrafficRecord& r : log.records()) {
@@ -64,7 +51,7 @@ void TestLinkTraffic::sessionIsRecorded_data()
 void TestLinkTraffic::sessionIsRecorded()
 {
     QFETCH(bool, udp);
-    auto sim = startSim();
+    auto sim = TrafficSession::startSim();
     auto log = std::make_shared<TrafficLog>();
     SetTrafficLog(log);
     QString error;
@@ -145,7 +132,7 @@ void TestLinkTraffic::sessionIsRecorded()
 
 void TestLinkTraffic::nothingIsRecordedWithoutLog()
 {
-    auto sim = startSim();
+    auto sim = TrafficSession::startSim();
     auto log = std::make_shared<TrafficLog>();
     SetTrafficLog(log);
     SetTrafficLog(nullptr);

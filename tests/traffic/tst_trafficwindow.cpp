@@ -24,19 +24,6 @@
 
 namespace {
 
-std::unique_ptr<SimHost> startSim()
-{
-    SimConfig config;
-    config.bindAddress = TrafficSession::kMaster;
-    config.udpPort = 0;
-    config.tcpPort = 0;
-    auto sim = std::make_unique<SimHost>(config);
-    QString error;
-    if (!sim->start(&error))
-        qFatal("simulated master: %s", qPrintable(error));
-    return sim;
-}
-
 QStringList column(const TrafficItemModel& model, int column)
 {
     QStringList out;
@@ -73,7 +60,7 @@ private:
 
 void TestTrafficWindow::initTestCase()
 {
-    m_sim = startSim();
+    m_sim = TrafficSession::startSim();
 }
 
 void TestTrafficWindow::init()

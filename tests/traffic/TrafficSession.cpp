@@ -14,8 +14,10 @@
 #include <atomic>
 #include <mutex>
 
-const QHostAddress TrafficSession::kMaster{QStringLiteral("127.0.0.2")};
-const QHostAddress TrafficSession::kForeign{QStringLiteral("127.0.0.3")};
+// Addresses of their own: a port found closed here cannot be taken meanwhile by the simulated
+// masters of tests running beside these, which serve on 127.0.0.2.
+const QHostAddress TrafficSession::kMaster{QStringLiteral("127.0.21.2")};
+const QHostAddress TrafficSession::kForeign{QStringLiteral("127.0.21.3")};
 
 std::unique_ptr<SimHost> TrafficSession::startSim()
 {

@@ -9,7 +9,7 @@
 
 class SimHost;
 
-// A whole session of the tool with the simulated master at 127.0.0.2 over one transport,
+// A whole session of the tool with the simulated master at kMaster over one transport,
 // driven through the link's own sending and receiving: registration, order number, versions,
 // port-function block read and write, identities, ISDU read and write; over UDP also a
 // datagram from a foreign address, which the link drops: the session ends once seen() says

@@ -135,15 +135,17 @@ void TestTrafficWindow::showsEverySessionFrameDecoded()
     QVERIFY(column(model, TrafficItemModel::Time).first().toLongLong() < 1000);
     const qsizetype firstRequest = meanings.indexOf(QStringLiteral("read hardware version"));
     QCOMPARE(column(model, TrafficItemModel::Peer)[firstRequest],
-             QStringLiteral("127.0.0.2:%1").arg(udp ? m_sim->udpPort() : m_sim->tcpPort()));
+             QStringLiteral("%1:%2")
+                 .arg(TrafficSession::kMaster.toString())
+                 .arg(udp ? m_sim->udpPort() : m_sim->tcpPort()));
     if (udp) {
         // The datagram from a foreign address is shown as dropped, with the reason.
         const qsizetype dropped =
             meanings.indexOf(QRegularExpression(QStringLiteral("dropped \\(.+\\): .*")));
         QVERIFY(dropped >= 0);
         QVERIFY(model.record(int(dropped)).dropped);
-        QVERIFY(
-            column(model, TrafficItemModel::Peer)[dropped].startsWith(QLatin1String("127.0.0.3:")));
+        QVERIFY(column(model, TrafficItemModel::Peer)[dropped].startsWith(
+            TrafficSession::kForeign.toString() + u':'));
     }
 }
 

@@ -69,8 +69,10 @@ void ApplyRunner::runStep()
         return;
     }
     const ApplyStep& step = m_plan.steps.at(m_index);
-    Q_EMIT progress(m_index, int(m_plan.steps.size()), step.what);
     const quint64 generation = m_generation;
+    Q_EMIT progress(m_index, int(m_plan.steps.size()), step.what);
+    if (generation != m_generation)
+        return; // cancelled by a progress slot
     m_exchange->request(step.writeFrame, [this, generation](const ExchangeResult& result) {
         if (generation == m_generation)
             onWritten(result);

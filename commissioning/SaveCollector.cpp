@@ -120,6 +120,8 @@ void SaveCollector::ask(const QByteArray& frame, const QString& what, Handler ha
         }
         ++m_done;
         Q_EMIT progress(m_done, m_total, what);
+        if (generation != m_generation)
+            return; // cancelled by a progress slot
         handler(result.answer);
         settle();
     });

@@ -362,10 +362,14 @@ void TestMasterJobs::cancelledSaveSaysNothing()
     SaveCollector collector(&link.exchange);
     QSignalSpy finished(&collector, &SaveCollector::finished);
     QSignalSpy failed(&collector, &SaveCollector::failed);
-    QSignalSpy progress(&collector, &SaveCollector::progress);
+    // Cancelled from the progress signal itself: a fast master may finish between polls.
+    int answers = 0;
+    connect(&collector, &SaveCollector::progress, &collector, [&] {
+        if (++answers == 3)
+            collector.cancel();
+    });
     collector.start();
-    QTRY_VERIFY(progress.size() >= 3);
-    collector.cancel();
+    QTRY_VERIFY(answers >= 3);
     QVERIFY(link.exchange.isIdle());
     QTest::qWait(300);
     QVERIFY(finished.isEmpty());

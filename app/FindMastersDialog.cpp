@@ -2,8 +2,10 @@
 
 #include "configuration/ValueText.h"
 #include "session/AddressRange.h"
+#include "session/SessionHub.h"
 #include "session/SessionTcp.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHostAddress>
@@ -68,6 +70,9 @@ FindMastersDialog::FindMastersDialog(QWidget* parent) : QDialog(parent)
     rangeRow->addWidget(btnScan);
     rangeRow->addWidget(btnStop);
 
+    chkUdp = new QCheckBox(QStringLiteral("Probe over UDP instead of TCP"), this);
+    chkUdp->setObjectName(QStringLiteral("chkUdp"));
+
     prgScan = new QProgressBar(this);
     prgScan->setObjectName(QStringLiteral("prgScan"));
     prgScan->setRange(0, 1);
@@ -102,6 +107,7 @@ FindMastersDialog::FindMastersDialog(QWidget* parent) : QDialog(parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(rangeRow);
+    layout->addWidget(chkUdp);
     layout->addWidget(prgScan);
     layout->addWidget(lblStatus);
     layout->addWidget(tblMasters, 1);
@@ -149,10 +155,22 @@ void FindMastersDialog::btnScanClick()
         lblStatus->setText(error);
         return;
     }
+    MasterScanner::Options options = m_options;
+    options.overUdp = chkUdp->isChecked();
+    if (options.overUdp) {
+        // Any free port: the registration tells each master where to answer, and the
+        // windows' port may already be taken by this tool.
+        if (!m_hub)
+            m_hub = std::make_unique<SessionHub>(quint16(0));
+        if (!m_hub->open(&error)) {
+            lblStatus->setText(error);
+            return;
+        }
+    }
     tblMasters->setRowCount(0);
     if (!m_tcp)
         m_tcp = std::make_unique<SessionTcp>(kConnectTimeoutMs);
-    m_scanner = new MasterScanner(m_tcp.get(), m_options, this);
+    m_scanner = new MasterScanner(m_tcp.get(), options, this, m_hub.get());
     connect(m_scanner, &MasterScanner::found, this, &FindMastersDialog::addMaster);
     connect(m_scanner, &MasterScanner::progress, this, &FindMastersDialog::showProgress);
     connect(m_scanner, &MasterScanner::finished, this, [this] {
@@ -235,5 +253,6 @@ void FindMastersDialog::updateButtons()
     btnScan->setEnabled(!scanning);
     edtRange->setReadOnly(scanning);
     btnStop->setEnabled(scanning);
+    chkUdp->setEnabled(!scanning);
     btnUse->setEnabled(!tblMasters->selectedItems().isEmpty());
 }

@@ -7,16 +7,19 @@
 
 #include <memory>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QTableWidget;
+class SessionHub;
 class SessionTcp;
 
 // Finds the masters in an address range the user gives (a TCP connection to each address and
-// an order-number request, nothing registered) and lists them; choosing one hands its address
-// back. The scan runs on the event loop and the session threads, never blocking this window.
+// an order-number request, nothing registered; over UDP with the registration when the user
+// asks for it) and lists them; choosing one hands its address back. The scan runs on the event loop
+// and the session threads, never blocking this window.
 class FindMastersDialog : public QDialog
 {
     Q_OBJECT
@@ -37,6 +40,7 @@ public:
     QLineEdit* edtRange = nullptr;
     QPushButton* btnScan = nullptr;
     QPushButton* btnStop = nullptr;
+    QCheckBox* chkUdp = nullptr;
     QProgressBar* prgScan = nullptr;
     QLabel* lblStatus = nullptr;
     QTableWidget* tblMasters = nullptr;
@@ -57,6 +61,7 @@ private:
 
     MasterScanner::Options m_options;
     std::unique_ptr<SessionTcp> m_tcp;
+    std::unique_ptr<SessionHub> m_hub;
     MasterScanner* m_scanner = nullptr;
     int m_done = 0;
     int m_total = 0;

@@ -309,9 +309,5 @@ int parseCliOptions(const QStringList& arguments, CliOptions* o, QString* out, Q
             return kExitUsage;
         }
     }
-    if (o->command == QLatin1String("scan") && o->transport == MasterSession::Transport::Udp) {
-        check.fail(QStringLiteral("scan probes over TCP only"));
-        return kExitUsage;
-    }
     return -1;
 }

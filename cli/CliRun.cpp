@@ -93,10 +93,12 @@ void CliRun::scan()
     AddressRange::parse(m_options.range, &range, &error);
     MasterScanner::Options options;
     options.tcpPort = m_options.tcpPort;
+    options.udpPort = m_options.udpPort;
     options.concurrency = m_options.jobs;
     options.answerTimeoutMs = m_options.timeoutMs;
     options.resends = m_options.resends;
-    auto* scanner = new MasterScanner(m_tcp.get(), options, this);
+    options.overUdp = m_options.transport == MasterSession::Transport::Udp;
+    auto* scanner = new MasterScanner(m_tcp.get(), options, this, m_hub.get());
     connect(scanner, &MasterScanner::found, this, [this](const MasterIdentity& m) {
         progress(QStringLiteral("found %1 %2").arg(m.address, m.orderNumber));
     });

@@ -30,6 +30,10 @@ const ToolTipRow kRows[] = {
      "Connects to TCP port 12345 of every address in the range and asks for the order number, "
      "many addresses at once. Nothing is registered with a master, so a master in use by "
      "someone else is not disturbed."},
+    {"FindMastersDialog", "chkUdp",
+     "For masters that do not answer on TCP port 12345: probes over UDP instead. This registers "
+     "this PC with every master it reaches; such a master then answers here, and a PC that was "
+     "using it over UDP must connect again."},
     {"FindMastersDialog", "btnStop", "Stops the search; the masters found so far stay listed."},
     {"FindMastersDialog", "tblMasters",
      "The masters found: address, order number, versions, MAC address and the network "

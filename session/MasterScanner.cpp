@@ -7,8 +7,9 @@
 
 #include <algorithm>
 
-MasterScanner::MasterScanner(SessionTcp* tcp, const Options& options, QObject* parent)
-    : QObject(parent), m_tcp(tcp), m_options(options)
+MasterScanner::MasterScanner(SessionTcp* tcp, const Options& options, QObject* parent,
+                             SessionHub* hub)
+    : QObject(parent), m_tcp(tcp), m_hub(hub), m_options(options)
 {
     m_options.concurrency = std::clamp(m_options.concurrency, 1, 1024);
 }
@@ -44,10 +45,13 @@ void MasterScanner::probe(quint32 address)
     ++m_active;
     MasterSession::Options options;
     options.tcpPort = m_options.tcpPort;
-    options.transport = MasterSession::Transport::Tcp;
+    options.udpPort = m_options.udpPort;
+    options.transport =
+        m_options.overUdp ? MasterSession::Transport::Udp : MasterSession::Transport::Tcp;
     options.answerTimeoutMs = m_options.answerTimeoutMs;
     options.resends = m_options.resends;
-    auto* session = new MasterSession(QHostAddress(address), options, m_tcp, nullptr, this);
+    auto* session = new MasterSession(QHostAddress(address), options, m_tcp,
+                                      m_options.overUdp ? m_hub : nullptr, this);
     connect(session, &MasterSession::failed, this, [this, session, address] {
         session->deleteLater();
         probeDone(address, nullptr);

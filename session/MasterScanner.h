@@ -6,11 +6,14 @@
 #include <QList>
 #include <QObject>
 
+class SessionHub;
 class SessionTcp;
 
 // Finds the masters in an address range: a TCP connection to each address and an order-number
 // request, many addresses at once; then each master's identity. Nothing is registered with any
-// master, so a master in use by someone else is not disturbed.
+// master, so a master in use by someone else is not disturbed. The UDP probe, for masters
+// that do not answer on TCP, must register this computer with each master it reaches: a
+// master then answers here, not to whoever used it before.
 class MasterScanner : public QObject
 {
     Q_OBJECT
@@ -18,13 +21,18 @@ public:
     struct Options
     {
         quint16 tcpPort = 12345;
+        quint16 udpPort = 20000;
         int concurrency = 64;
         int answerTimeoutMs = 500;
         int resends = 1;
+        // Probe over UDP instead of TCP; needs the hub.
+        bool overUdp = false;
     };
 
-    // tcp sets the connection time-out and must outlive the scanner.
-    MasterScanner(SessionTcp* tcp, const Options& options, QObject* parent = nullptr);
+    // tcp sets the connection time-out; tcp and hub must outlive the scanner. The hub is
+    // opened by the first UDP probe.
+    MasterScanner(SessionTcp* tcp, const Options& options, QObject* parent = nullptr,
+                  SessionHub* hub = nullptr);
 
     void start(const AddressRange& range);
     bool isRunning() const { return m_running; }
@@ -41,6 +49,7 @@ private:
     void probeDone(quint32 address, const MasterIdentity* identity);
 
     SessionTcp* m_tcp;
+    SessionHub* m_hub;
     Options m_options;
     AddressRange m_range;
     quint32 m_next = 0;

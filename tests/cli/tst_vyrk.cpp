@@ -45,6 +45,7 @@ private Q_SLOTS:
     void cleanupTestCase();
     void usage_data();
     void usage();
+    void scanListsExactlyTheMasters_data();
     void scanListsExactlyTheMasters();
     void saveDiffApplyAcrossMasters();
     void isduAndNetworkWritesAreVerifiedAndLogged();
@@ -54,8 +55,10 @@ private:
     Run vyrk(QStringList arguments, bool withPort = true);
 
     QTemporaryDir m_dir;
-    std::vector<std::unique_ptr<SimHost>> m_sims; // 127.0.6.1 .. 127.0.6.3; .3 never answers
+    // 127.0.6.1 .. 127.0.6.3 on TCP, .3 never answers; 127.0.6.9 on UDP only.
+    std::vector<std::unique_ptr<SimHost>> m_sims;
     quint16 m_port = 0;
+    quint16 m_udpPort = 0;
 };
 
 Run TestVyrk::vyrk(QStringList arguments, bool withPort)
@@ -99,6 +102,15 @@ void TestVyrk::initTestCase()
         m_port = sim->tcpPort();
         m_sims.push_back(std::move(sim));
     }
+    SimConfig config;
+    config.bindAddress = QHostAddress(QStringLiteral("127.0.6.9"));
+    config.udpPort = 0;
+    config.serveTcp = false;
+    auto sim = std::make_unique<SimHost>(config);
+    QString error;
+    QVERIFY2(sim->start(&error), qPrintable(error));
+    m_udpPort = sim->udpPort();
+    m_sims.push_back(std::move(sim));
 }
 
 void TestVyrk::cleanupTestCase()
@@ -143,15 +155,30 @@ void TestVyrk::usage()
     QVERIFY2((run.out + run.err).contains(text.toUtf8()), run.out + run.err);
 }
 
+void TestVyrk::scanListsExactlyTheMasters_data()
+{
+    QTest::addColumn<bool>("udp");
+    QTest::addColumn<QStringList>("found");
+    // The master that never answers is not one that can be found.
+    QTest::newRow("tcp") << false << QStringList{"127.0.6.1", "127.0.6.2"};
+    QTest::newRow("udp") << true << QStringList{"127.0.6.9"};
+}
+
 void TestVyrk::scanListsExactlyTheMasters()
 {
-    const Run run =
-        vyrk({QStringLiteral("scan"), QStringLiteral("127.0.6.0/28"), QStringLiteral("--json")});
+    QFETCH(bool, udp);
+    QFETCH(QStringList, found);
+    QStringList arguments{QStringLiteral("scan"), QStringLiteral("127.0.6.0/28"),
+                          QStringLiteral("--json")};
+    if (udp)
+        arguments << QStringLiteral("--udp") << QStringLiteral("--udp-port")
+                  << QString::number(m_udpPort) << QStringLiteral("--local-udp-port")
+                  << QStringLiteral("0");
+    const Run run = vyrk(arguments);
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.json.value(QLatin1String("command")).toString(), QStringLiteral("scan"));
     QCOMPARE(run.json.value(QLatin1String("scanned")).toInt(), 14);
-    // The master that never answers is not one that can be found.
-    QCOMPARE(addressesOf(run.json), (QStringList{"127.0.6.1", "127.0.6.2"}));
+    QCOMPARE(addressesOf(run.json), found);
     const QJsonObject first = run.json.value(QLatin1String("masters")).toArray().at(0).toObject();
     QCOMPARE(first.value(QLatin1String("orderNumber")).toString(), QStringLiteral("QMPL10"));
     QCOMPARE(first.value(QLatin1String("network")).toObject().value(QLatin1String("ip")).toString(),

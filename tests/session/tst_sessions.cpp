@@ -23,13 +23,13 @@ namespace {
 
 using Sims = std::vector<std::unique_ptr<SimHost>>;
 
-std::unique_ptr<SimHost> startSim(const QString& address, bool udp, quint16 tcpPort = 0,
+std::unique_ptr<SimHost> startSim(const QString& address, bool udp, quint16 port = 0,
                                   const SimFaults& faults = SimFaults())
 {
     SimConfig config;
     config.bindAddress = QHostAddress(address);
-    config.udpPort = 0;
-    config.tcpPort = tcpPort;
+    config.udpPort = udp ? port : 0;
+    config.tcpPort = udp ? 0 : port;
     config.serveUdp = udp;
     config.serveTcp = !udp;
     config.faults = faults;
@@ -133,6 +133,7 @@ private Q_SLOTS:
     void saveAndApplyWithOneMasterFailing();
     void lostRequestsEndCorrectOrReported();
     void scanFindsExactlyTheMasters();
+    void udpScanFindsMastersWithoutTcp();
     void udpPortHeldElsewhereIsNamed();
 };
 
@@ -287,6 +288,46 @@ void TestSessions::scanFindsExactlyTheMasters()
     for (const auto& sim : sims)
         for (const SimLogEntry& e : sim->requestLog())
             QCOMPARE(quint8(e.frame.at(3)), quint8(0x01));
+}
+
+void TestSessions::udpScanFindsMastersWithoutTcp()
+{
+    Sims sims;
+    sims.push_back(startSim(QStringLiteral("127.0.3.21"), true));
+    const quint16 port = sims[0]->udpPort();
+    sims.push_back(startSim(QStringLiteral("127.0.3.24"), true, port));
+    // A TCP-only master is for the TCP probe.
+    sims.push_back(startSim(QStringLiteral("127.0.3.25"), false, port));
+
+    SessionTcp tcp(500);
+    SessionHub hub(0);
+    MasterScanner::Options options;
+    options.udpPort = port;
+    options.tcpPort = port;
+    options.overUdp = true;
+    options.concurrency = 8;
+    options.answerTimeoutMs = 300;
+    MasterScanner scanner(&tcp, options, nullptr, &hub);
+    QSignalSpy finished(&scanner, &MasterScanner::finished);
+    AddressRange range;
+    QString error;
+    QVERIFY(AddressRange::parse(QStringLiteral("127.0.3.20-26"), &range, &error));
+    scanner.start(range);
+    QVERIFY(finished.wait(60000));
+    const auto found = finished.first().first().value<QList<MasterIdentity>>();
+    QCOMPARE(found.size(), 2);
+    QCOMPARE(found[0].address, QStringLiteral("127.0.3.21"));
+    QCOMPARE(found[1].address, QStringLiteral("127.0.3.24"));
+    for (const MasterIdentity& m : found)
+        QVERIFY2(m.complete(), qPrintable(m.problem));
+    // The side effect the option warns of: each master found now answers to this hub.
+    for (int i = 0; i < 2; ++i) {
+        sims[std::size_t(i)]->withEngine([&](SimEngine& e) {
+            QVERIFY(e.isRegistered());
+            QCOMPARE(e.replyPort(), hub.port());
+        });
+    }
+    QVERIFY(sims[2]->requestLog().isEmpty());
 }
 
 void TestSessions::udpPortHeldElsewhereIsNamed()

@@ -23,3 +23,9 @@ set(VYRK_FUZZ_LIBS_fuzz_commissioninglog vyrk_commissioning)
 # The traffic view's frame descriptions.
 list(APPEND VYRK_FUZZ_TARGETS fuzz_framedescriber)
 set(VYRK_FUZZ_LIBS_fuzz_framedescriber vyrk_traffic)
+# Address ranges typed by a user.
+list(APPEND VYRK_FUZZ_TARGETS fuzz_addressrange)
+set(VYRK_FUZZ_LIBS_fuzz_addressrange vyrk_session)
+# The simulated master's standard-input commands.
+list(APPEND VYRK_FUZZ_TARGETS fuzz_simcommand)
+set(VYRK_FUZZ_LIBS_fuzz_simcommand vyrk_sim)

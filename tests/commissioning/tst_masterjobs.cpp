@@ -123,6 +123,7 @@ private Q_SLOTS:
     void unsentRequestEndsTheRun();
     void exchangeKeepsToItsRequest();
     void cancelledSaveSaysNothing();
+    void pinValueWiderThanTheField();
 
 private:
     std::unique_ptr<SimHost> startLink(bool udp);
@@ -374,6 +375,24 @@ void TestMasterJobs::cancelledSaveSaysNothing()
     QTest::qWait(300);
     QVERIFY(finished.isEmpty());
     QVERIFY(failed.isEmpty());
+}
+
+void TestMasterJobs::pinValueWiderThanTheField()
+{
+    EngineLink link;
+    const MasterReading reading = readWhole(&link.exchange);
+    const int bytes = reading.inputBytes[0];
+    QVERIFY(bytes > 0 && bytes < 4);
+    // A channel the module does not have: the field cannot hold it.
+    MasterConfiguration file = reading.configuration;
+    file.ports[0].device.pinConfiguration.inputs |= quint32(1) << (8 * bytes);
+    const ApplyPlan plan = ApplyPlan::make(file, reading);
+    QVERIFY(plan.steps.isEmpty());
+    QVERIFY(plan.changes.isEmpty());
+    QCOMPARE(plan.notes.size(), 1);
+    QVERIFY2(plan.notes.first().startsWith(QLatin1String("Port 0")) &&
+                 plan.notes.first().contains(QLatin1String("do not fit")),
+             qPrintable(plan.notes.first()));
 }
 
 QTEST_GUILESS_MAIN(TestMasterJobs)

@@ -123,6 +123,7 @@ private Q_SLOTS:
     void unsentRequestEndsTheRun();
     void exchangeKeepsToItsRequest();
     void cancelledSaveSaysNothing();
+    void refusedSendFailsTheSaveOnce();
     void pinValueWiderThanTheField();
 
 private:
@@ -375,6 +376,25 @@ void TestMasterJobs::cancelledSaveSaysNothing()
     QTest::qWait(300);
     QVERIFY(finished.isEmpty());
     QVERIFY(failed.isEmpty());
+}
+
+void TestMasterJobs::refusedSendFailsTheSaveOnce()
+{
+    int sends = 0;
+    MasterExchange refusing([&sends](const QByteArray&, QString* error) {
+        ++sends;
+        *error = QStringLiteral("no connection");
+        return false;
+    });
+    SaveCollector collector(&refusing);
+    QSignalSpy failed(&collector, &SaveCollector::failed);
+    collector.start();
+    QVERIFY(failed.wait(5000));
+    QCOMPARE(failed.size(), 1);
+    QVERIFY(failed.first().first().toString().contains(QLatin1String("no connection")));
+    // Nothing more is tried once the save has failed.
+    QCOMPARE(sends, 1);
+    QVERIFY(refusing.isIdle());
 }
 
 void TestMasterJobs::pinValueWiderThanTheField()

@@ -125,6 +125,8 @@ private Q_SLOTS:
     void cancelledSaveSaysNothing();
     void refusedSendFailsTheSaveOnce();
     void pinValueWiderThanTheField();
+    void cancelledApplyLogsTheWriteInFlight_data();
+    void cancelledApplyLogsTheWriteInFlight();
 
 private:
     std::unique_ptr<SimHost> startLink(bool udp);
@@ -413,6 +415,52 @@ void TestMasterJobs::pinValueWiderThanTheField()
     QVERIFY2(plan.notes.first().startsWith(QLatin1String("Port 0")) &&
                  plan.notes.first().contains(QLatin1String("do not fit")),
              qPrintable(plan.notes.first()));
+}
+
+void TestMasterJobs::cancelledApplyLogsTheWriteInFlight_data()
+{
+    QTest::addColumn<bool>("writeUnanswered");
+    QTest::newRow("waiting for the acknowledgement") << true;
+    QTest::newRow("waiting for the read-back") << false;
+}
+
+void TestMasterJobs::cancelledApplyLogsTheWriteInFlight()
+{
+    QFETCH(bool, writeUnanswered);
+    EngineLink link;
+    const MasterReading saved = readWhole(&link.exchange);
+    link.engine.setNetworkSettings(0x7F000063, 0xFFFF0000, 0x7F000001);
+    const ApplyPlan plan = ApplyPlan::make(saved.configuration, readWhole(&link.exchange));
+    QCOMPARE(plan.steps.size(), 1);
+
+    // The master moves with the write and answers nothing more; the user cancels the wait.
+    link.exchange.setAnswerTimeout(600000);
+    int writes = 0;
+    int reads = 0;
+    link.alter = [&](QByteArray* f) {
+        const bool write = quint8(f->at(3)) == kControlWrite;
+        ++(write ? writes : reads);
+        return !writeUnanswered && write;
+    };
+    ApplyRunner runner(&link.exchange);
+    QSignalSpy steps(&runner, &ApplyRunner::stepFinished);
+    QSignalSpy finished(&runner, &ApplyRunner::finished);
+    runner.start(plan);
+    QTRY_COMPARE(writeUnanswered ? writes : reads, 1);
+    runner.cancel();
+
+    QCOMPARE(steps.size(), 1);
+    const ApplyOutcome outcome = steps.first().first().value<ApplyOutcome>();
+    QCOMPARE(outcome.entry.what, plan.steps.first().what);
+    QCOMPARE(outcome.entry.newValue, plan.steps.first().newValue);
+    QCOMPARE(outcome.entry.acknowledgement,
+             writeUnanswered ? CommissioningEntry::Acknowledgement::NotAcknowledged
+                             : CommissioningEntry::Acknowledgement::Acknowledged);
+    QCOMPARE(outcome.entry.readBack, writeUnanswered ? CommissioningEntry::ReadBack::NotDone
+                                                     : CommissioningEntry::ReadBack::Failed);
+    QVERIFY(!outcome.ok());
+    QVERIFY(link.exchange.isIdle());
+    QVERIFY(finished.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestMasterJobs)

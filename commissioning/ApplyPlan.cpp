@@ -182,8 +182,20 @@ ApplyPlan ApplyPlan::make(const MasterConfiguration& file, const MasterReading& 
                                       .arg(outputs ? tr("output") : tr("input"));
                     continue;
                 }
+                const quint32 value =
+                    outputs ? f.pinConfiguration.outputs : f.pinConfiguration.inputs;
+                // The write would cut the channels the field has no room for.
+                if (length < 4 && (value >> (8 * length)) != 0) {
+                    plan.notes << tr("Port %1: the file's %2 bits 0x%3 do not fit the device's "
+                                     "%4-byte field; not written.")
+                                      .arg(port)
+                                      .arg(outputs ? tr("output") : tr("input"),
+                                           ValueText::hexNumber(value, 8))
+                                      .arg(length);
+                    continue;
+                }
                 plan.steps.append(pinStep(
-                    port, outputs, outputs ? f.pinConfiguration.outputs : f.pinConfiguration.inputs,
+                    port, outputs, value,
                     outputs ? m.pinConfiguration.outputs : m.pinConfiguration.inputs, length));
                 plan.changes.append(c);
             } else if (c.section == Section::Parameter) {

@@ -7,6 +7,8 @@
 
 #include <QDateTime>
 
+#include <utility>
+
 namespace {
 
 using Ack = CommissioningEntry::Acknowledgement;
@@ -59,6 +61,14 @@ void ApplyRunner::cancel()
     if (m_running)
         m_exchange->cancel();
     m_running = false;
+    // A write that left may have changed the master; the log must show it.
+    const Waiting waiting = std::exchange(m_waiting, Waiting::Nothing);
+    if (waiting == Waiting::Write)
+        reportStep(Ack::NotAcknowledged, ReadBack::NotDone, QString(),
+                   tr("Cancelled before the write was acknowledged."));
+    else if (waiting == Waiting::ReadBack)
+        reportStep(Ack::Acknowledged, ReadBack::Failed, QString(),
+                   tr("Written, but cancelled before the read-back was answered."));
 }
 
 void ApplyRunner::runStep()
@@ -73,6 +83,7 @@ void ApplyRunner::runStep()
     Q_EMIT progress(m_index, int(m_plan.steps.size()), step.what);
     if (generation != m_generation)
         return; // cancelled by a progress slot
+    m_waiting = Waiting::Write;
     m_exchange->request(step.writeFrame, [this, generation](const ExchangeResult& result) {
         if (generation == m_generation)
             onWritten(result);
@@ -91,6 +102,7 @@ void ApplyRunner::onWritten(const ExchangeResult& result)
         return;
     }
     const quint64 generation = m_generation;
+    m_waiting = Waiting::ReadBack;
     m_exchange->request(m_plan.steps.at(m_index).readFrame,
                         [this, generation](const ExchangeResult& readBack) {
                             if (generation == m_generation)
@@ -179,6 +191,22 @@ void ApplyRunner::endStep(CommissioningEntry::Acknowledgement ack,
                           CommissioningEntry::ReadBack readBack, const QString& shown,
                           const QString& problem)
 {
+    m_waiting = Waiting::Nothing;
+    reportStep(ack, readBack, shown, problem);
+    ++m_index;
+    // Without a connection every further step would fail the same way.
+    if (ack == Ack::NotSent) {
+        m_running = false;
+        Q_EMIT finished(m_outcomes);
+        return;
+    }
+    runStep();
+}
+
+void ApplyRunner::reportStep(CommissioningEntry::Acknowledgement ack,
+                             CommissioningEntry::ReadBack readBack, const QString& shown,
+                             const QString& problem)
+{
     const ApplyStep& step = m_plan.steps.at(m_index);
     ApplyOutcome outcome;
     outcome.step = step;
@@ -197,12 +225,4 @@ void ApplyRunner::endStep(CommissioningEntry::Acknowledgement ack,
     e.readBackValue = shown;
     m_outcomes.append(outcome);
     Q_EMIT stepFinished(outcome);
-    ++m_index;
-    // Without a connection every further step would fail the same way.
-    if (ack == Ack::NotSent) {
-        m_running = false;
-        Q_EMIT finished(m_outcomes);
-        return;
-    }
-    runStep();
 }

@@ -26,6 +26,7 @@ struct ApplyOutcome
 // Carries out an apply plan one step at a time: each write, then a read of the same item that
 // must show what was written. A write that is refused or unanswered, or reads back otherwise,
 // is reported and the next step still runs; a request that cannot be sent at all ends the run.
+// A write already sent when the run is cancelled is still reported, as given up.
 class ApplyRunner : public QObject
 {
     Q_OBJECT
@@ -36,7 +37,8 @@ public:
     void setMaster(const QString& address, const QString& orderNumber);
 
     void start(const ApplyPlan& plan);
-    // Stops after the request in flight is forgotten; finished does not follow.
+    // Stops after the request in flight is forgotten; finished does not follow, but a step
+    // whose write was sent ends with stepFinished.
     void cancel();
     bool isRunning() const { return m_running; }
 
@@ -53,6 +55,15 @@ private:
     QString compare(const QByteArray& answer, QString* shown) const;
     void endStep(CommissioningEntry::Acknowledgement ack, CommissioningEntry::ReadBack readBack,
                  const QString& shown, const QString& problem);
+    void reportStep(CommissioningEntry::Acknowledgement ack, CommissioningEntry::ReadBack readBack,
+                    const QString& shown, const QString& problem);
+
+    enum class Waiting
+    {
+        Nothing,
+        Write,
+        ReadBack,
+    };
 
     MasterExchange* m_exchange;
     ApplyPlan m_plan;
@@ -60,6 +71,8 @@ private:
     QString m_address;
     QString m_orderNumber;
     int m_index = 0;
+    // What the current step waits for.
+    Waiting m_waiting = Waiting::Nothing;
     bool m_running = false;
     quint64 m_generation = 0;
 };

@@ -104,6 +104,9 @@ void SaveCollector::cancel()
 
 void SaveCollector::ask(const QByteArray& frame, const QString& what, Handler handler)
 {
+    // A request refused on the spot has already failed the save.
+    if (!m_running)
+        return;
     ++m_outstanding;
     ++m_total;
     const quint64 generation = m_generation;

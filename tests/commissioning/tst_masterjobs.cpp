@@ -123,6 +123,10 @@ private Q_SLOTS:
     void unsentRequestEndsTheRun();
     void exchangeKeepsToItsRequest();
     void cancelledSaveSaysNothing();
+    void refusedSendFailsTheSaveOnce();
+    void pinValueWiderThanTheField();
+    void cancelledApplyLogsTheWriteInFlight_data();
+    void cancelledApplyLogsTheWriteInFlight();
 
 private:
     std::unique_ptr<SimHost> startLink(bool udp);
@@ -374,6 +378,89 @@ void TestMasterJobs::cancelledSaveSaysNothing()
     QTest::qWait(300);
     QVERIFY(finished.isEmpty());
     QVERIFY(failed.isEmpty());
+}
+
+void TestMasterJobs::refusedSendFailsTheSaveOnce()
+{
+    int sends = 0;
+    MasterExchange refusing([&sends](const QByteArray&, QString* error) {
+        ++sends;
+        *error = QStringLiteral("no connection");
+        return false;
+    });
+    SaveCollector collector(&refusing);
+    QSignalSpy failed(&collector, &SaveCollector::failed);
+    collector.start();
+    QVERIFY(failed.wait(5000));
+    QCOMPARE(failed.size(), 1);
+    QVERIFY(failed.first().first().toString().contains(QLatin1String("no connection")));
+    // Nothing more is tried once the save has failed.
+    QCOMPARE(sends, 1);
+    QVERIFY(refusing.isIdle());
+}
+
+void TestMasterJobs::pinValueWiderThanTheField()
+{
+    EngineLink link;
+    const MasterReading reading = readWhole(&link.exchange);
+    const int bytes = reading.inputBytes[0];
+    QVERIFY(bytes > 0 && bytes < 4);
+    // A channel the module does not have: the field cannot hold it.
+    MasterConfiguration file = reading.configuration;
+    file.ports[0].device.pinConfiguration.inputs |= quint32(1) << (8 * bytes);
+    const ApplyPlan plan = ApplyPlan::make(file, reading);
+    QVERIFY(plan.steps.isEmpty());
+    QVERIFY(plan.changes.isEmpty());
+    QCOMPARE(plan.notes.size(), 1);
+    QVERIFY2(plan.notes.first().startsWith(QLatin1String("Port 0")) &&
+                 plan.notes.first().contains(QLatin1String("do not fit")),
+             qPrintable(plan.notes.first()));
+}
+
+void TestMasterJobs::cancelledApplyLogsTheWriteInFlight_data()
+{
+    QTest::addColumn<bool>("writeUnanswered");
+    QTest::newRow("waiting for the acknowledgement") << true;
+    QTest::newRow("waiting for the read-back") << false;
+}
+
+void TestMasterJobs::cancelledApplyLogsTheWriteInFlight()
+{
+    QFETCH(bool, writeUnanswered);
+    EngineLink link;
+    const MasterReading saved = readWhole(&link.exchange);
+    link.engine.setNetworkSettings(0x7F000063, 0xFFFF0000, 0x7F000001);
+    const ApplyPlan plan = ApplyPlan::make(saved.configuration, readWhole(&link.exchange));
+    QCOMPARE(plan.steps.size(), 1);
+
+    // The master moves with the write and answers nothing more; the user cancels the wait.
+    link.exchange.setAnswerTimeout(600000);
+    int writes = 0;
+    int reads = 0;
+    link.alter = [&](QByteArray* f) {
+        const bool write = quint8(f->at(3)) == kControlWrite;
+        ++(write ? writes : reads);
+        return !writeUnanswered && write;
+    };
+    ApplyRunner runner(&link.exchange);
+    QSignalSpy steps(&runner, &ApplyRunner::stepFinished);
+    QSignalSpy finished(&runner, &ApplyRunner::finished);
+    runner.start(plan);
+    QTRY_COMPARE(writeUnanswered ? writes : reads, 1);
+    runner.cancel();
+
+    QCOMPARE(steps.size(), 1);
+    const ApplyOutcome outcome = steps.first().first().value<ApplyOutcome>();
+    QCOMPARE(outcome.entry.what, plan.steps.first().what);
+    QCOMPARE(outcome.entry.newValue, plan.steps.first().newValue);
+    QCOMPARE(outcome.entry.acknowledgement,
+             writeUnanswered ? CommissioningEntry::Acknowledgement::NotAcknowledged
+                             : CommissioningEntry::Acknowledgement::Acknowledged);
+    QCOMPARE(outcome.entry.readBack, writeUnanswered ? CommissioningEntry::ReadBack::NotDone
+                                                     : CommissioningEntry::ReadBack::Failed);
+    QVERIFY(!outcome.ok());
+    QVERIFY(link.exchange.isIdle());
+    QVERIFY(finished.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestMasterJobs)

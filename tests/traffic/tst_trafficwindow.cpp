@@ -227,6 +227,11 @@ void TestTrafficWindow::pauseClearAndCopy()
     QTest::qWait(300);
     QCOMPARE(model.rowCount(), before);
     QVERIFY(m_window->log()->size() > before);
+    // A filter changed meanwhile narrows and widens what was shown, nothing newer.
+    m_window->edtFilter->setText(QStringLiteral("identity"));
+    QVERIFY(model.rowCount() < before);
+    m_window->edtFilter->clear();
+    QCOMPARE(model.rowCount(), before);
     m_window->btnPause->click();
     QTRY_COMPARE(qsizetype(model.rowCount()), m_window->log()->size());
 

@@ -432,13 +432,18 @@ void TMyEventHandler::IocpTcpClient1DataReceived(TcpConnection& Context, const q
         noteTcp(Context, buf, std::min<std::size_t>(len, StreamReassembler::kMaxChunk), why);
         return;
     }
+    // Bytes of the stream not yet handed on as frames, this chunk included.
+    std::size_t pending = szTcpBuf.size() + len;
     const auto result =
-        szTcpBuf.feed(buf, len, [&peer, &Context](const quint8* frame, std::size_t n) {
+        szTcpBuf.feed(buf, len, [&peer, &Context, &pending](const quint8* frame, std::size_t n) {
+            pending -= n;
             decodeFrame(frame, n, peer, [&](const char* why) { noteTcp(Context, frame, n, why); });
         });
     if (result == StreamReassembler::Result::CloseConnection) {
         logDrop(peer, len, szTcpBuf.closeReason());
-        noteTcp(Context, buf, len, szTcpBuf.closeReason());
+        // The frames taken from this chunk are noted already.
+        const std::size_t rest = std::min(pending, len);
+        noteTcp(Context, buf + (len - rest), rest, szTcpBuf.closeReason());
         Context.Close();
     }
 }

@@ -15,9 +15,10 @@ struct Data
     std::size_t n;
 };
 
+// The check lets frames of 6 and 7 bytes through: they carry no data.
 Data dataOf(const quint8* frame, std::size_t len)
 {
-    return {frame + 6, len - 8};
+    return {frame + 6, len >= 8 ? len - 8 : 0};
 }
 
 void appendHexByte(QString& s, quint8 b)

@@ -182,6 +182,9 @@ void TrafficItemModel::takeNewRecords()
 void TrafficItemModel::setFilter(const TrafficLog::Filter& filter)
 {
     m_filter = filter;
+    // Stopped (paused), the table shows nothing newer than it did.
+    const quint64 shownUpTo = m_lastSequence;
+    const bool running = isRunning();
     beginResetModel();
     m_rows.clear();
     m_bytes = 0;
@@ -189,7 +192,14 @@ void TrafficItemModel::setFilter(const TrafficLog::Filter& filter)
     m_originUs = 0;
     m_registering = false;
     endResetModel();
-    takeNewRecords();
+    QList<TrafficRecord> records = m_log->recordsAfter(0);
+    if (!running) {
+        while (!records.isEmpty() && records.last().sequence > shownUpTo)
+            records.removeLast();
+    }
+    appendBatch(records);
+    if (!running)
+        m_lastSequence = shownUpTo;
 }
 
 void TrafficItemModel::clear()

@@ -43,7 +43,7 @@ public:
     bool isRunning() const { return m_timer.isActive(); }
     void setBatchInterval(int ms) { m_timer.setInterval(ms); }
 
-    // Rows are rebuilt from what the log holds now.
+    // Rows are rebuilt from what the log holds now; while stopped, up to the newest shown.
     void setFilter(const TrafficLog::Filter& filter);
     const TrafficLog::Filter& filter() const { return m_filter; }
     // Empties the log and the table.

@@ -28,12 +28,19 @@ bool TrafficLog::Filter::matches(const TrafficRecord& record) const
     }
     if (text.isEmpty())
         return true;
-    if (FrameDescriber::describe(record).contains(text, Qt::CaseInsensitive))
+    // The meaning and the peer as the traffic window shows them.
+    QString meaning = FrameDescriber::describe(record);
+    if (record.dropped)
+        meaning =
+            QStringLiteral("dropped (%1): %2")
+                .arg(QLatin1String(record.dropReason != nullptr ? record.dropReason : "no reason"),
+                     meaning);
+    if (meaning.contains(text, Qt::CaseInsensitive))
         return true;
-    if (record.dropReason != nullptr &&
-        QLatin1String(record.dropReason).contains(text, Qt::CaseInsensitive))
-        return true;
-    if (ipv4Text(record.peerAddress).contains(text))
+    if (QStringLiteral("%1:%2")
+            .arg(ipv4Text(record.peerAddress))
+            .arg(record.peerPort)
+            .contains(text))
         return true;
     const QByteArray hex = record.bytes.toHex(' ');
     return QLatin1String(hex).contains(text, Qt::CaseInsensitive);

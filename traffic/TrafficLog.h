@@ -25,7 +25,9 @@ public:
     {
         std::optional<FrameDescriber::Kind> kind;
         int port = -1; // -1: any port
-        QString text;  // in the description, the peer or the hex, any case; empty: any
+        // In the meaning (with its drop), the peer (with its port) or the hex, any case;
+        // empty: any.
+        QString text;
 
         bool matches(const TrafficRecord& record) const;
     };

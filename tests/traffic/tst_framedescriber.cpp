@@ -5,6 +5,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <vector>
+
 namespace {
 
 using Kind = FrameDescriber::Kind;
@@ -146,6 +148,17 @@ void TestFrameDescriber::describes_data()
                        << "not a frame (frame check: no end byte 16)" << int(Kind::Malformed) << -1;
     row("empty") << QByteArray() << false << "not a frame (frame check: shorter than 6 bytes)"
                  << int(Kind::Malformed) << -1;
+    // Frames of 6 and 7 bytes pass the check yet have no room for a checksum.
+    row("7 bytes, text answer") << QByteArray::fromHex("68020001010016") << false
+                                << "order number: (empty)" << int(Kind::OrderNo) << -1;
+    row("7 bytes, ISDU answer") << QByteArray::fromHex("6802000102A116") << false
+                                << "ISDU answer port 2: shorter than its length byte says"
+                                << int(Kind::Isdu) << 2;
+    row("7 bytes, ISDU write") << QByteArray::fromHex("6802000503A116") << true
+                               << "ISDU write port 3: too short" << int(Kind::Isdu) << 3;
+    row("6 bytes") << QByteArray::fromHex("680100010216") << false
+                   << "unknown frame: control 01, address 02, function 16" << int(Kind::Unknown)
+                   << -1;
 }
 
 void TestFrameDescriber::describes()
@@ -153,10 +166,11 @@ void TestFrameDescriber::describes()
     QFETCH(QByteArray, frame);
     QFETCH(bool, sent);
     QFETCH(QString, text);
-    const auto* p = reinterpret_cast<const quint8*>(frame.constData());
+    // Exactly sized, so that ASan sees a read past the end.
+    const std::vector<quint8> exact(frame.begin(), frame.end());
     const auto direction = sent ? TrafficDirection::Sent : TrafficDirection::Received;
-    QCOMPARE(FrameDescriber::describe(p, std::size_t(frame.size()), direction), text);
-    const FrameDescriber::Summary summary = FrameDescriber::classify(p, std::size_t(frame.size()));
+    QCOMPARE(FrameDescriber::describe(exact.data(), exact.size(), direction), text);
+    const FrameDescriber::Summary summary = FrameDescriber::classify(exact.data(), exact.size());
     QTEST(int(summary.kind), "kind");
     QTEST(summary.port, "port");
 }

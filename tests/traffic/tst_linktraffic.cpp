@@ -1,6 +1,9 @@
 #include "link/LinkTraffic.h"
+#include "link/TcpConnection.h"
 #include "link/uProtocoProcessing.h"
+#include "protocol/StreamReassembler.h"
 #include "sim/SimHost.h"
+#include "tests/support/TestFrames.h"
 #include "tests/traffic/TrafficSession.h"
 #include "traffic/FrameDescriber.h"
 #include "traffic/TrafficLog.h"
@@ -32,6 +35,7 @@ private Q_SLOTS:
     void sessionIsRecorded_data();
     void sessionIsRecorded();
     void nothingIsRecordedWithoutLog();
+    void streamBytesAreNotedOnce();
 };
 
 void TestLinkTraffic::cleanup()
@@ -141,6 +145,26 @@ void TestLinkTraffic::nothingIsRecordedWithoutLog()
                  *sim, true, [] { return true; }, &error),
              qPrintable(error));
     QCOMPARE(log->size(), 0);
+}
+
+// A chunk that ends out of step closes the connection: its frames are noted as taken and only
+// the rest as dropped, so that a capture holds each byte of the stream once.
+void TestLinkTraffic::streamBytesAreNotedOnce()
+{
+    auto log = std::make_shared<TrafficLog>();
+    SetTrafficLog(log);
+    linkTransport.store(LinkTransport::Tcp);
+    MyEventHandler.tcpBuffer().clear();
+    TcpConnection context(QStringLiteral("127.0.21.4"), 12345);
+    const QByteArray frame = testFrame(1, 1, 0, "QMPL10");
+    const QByteArray chunk = frame + QByteArray::fromHex("000102030405");
+    MyEventHandler.IocpTcpClient1DataReceived(
+        context, reinterpret_cast<const quint8*>(chunk.constData()), std::size_t(chunk.size()));
+    QByteArray noted;
+    for (const TrafficRecord& r : log->records())
+        noted += r.bytes;
+    QCOMPARE(noted.toHex(' '), chunk.toHex(' '));
+    QVERIFY(log->records().last().dropped);
 }
 
 QTEST_GUILESS_MAIN(TestLinkTraffic)

@@ -46,6 +46,7 @@ private Q_SLOTS:
     void showsEverySessionFrameDecoded();
     void filters_data();
     void filters();
+    void filterFindsTheTextShown();
     void pauseClearAndCopy();
     void savesACaptureTsharkReads();
     void closedWindowRecordsNothing();
@@ -194,6 +195,26 @@ void TestTrafficWindow::filters()
     QCOMPARE(qsizetype(model.rowCount()), m_window->log()->size());
 }
 
+// What the Meaning and Peer columns show of a row, typed into the filter, finds that row.
+void TestTrafficWindow::filterFindsTheTextShown()
+{
+    runSession(true);
+    const TrafficItemModel& model = *m_window->model();
+    const QStringList meanings = column(model, TrafficItemModel::Meaning);
+    const qsizetype dropped = meanings.indexOf(QRegularExpression(QStringLiteral("dropped .*")));
+    QVERIFY(dropped >= 0);
+    const quint64 sequence = model.record(int(dropped)).sequence;
+    const QStringList shown = {meanings[dropped].left(20),
+                               column(model, TrafficItemModel::Peer)[dropped]};
+    for (const QString& text : shown) {
+        m_window->edtFilter->setText(text);
+        bool found = false;
+        for (int row = 0; row < model.rowCount(); ++row)
+            found = found || model.record(row).sequence == sequence;
+        QVERIFY2(found, qPrintable(text));
+    }
+}
+
 void TestTrafficWindow::pauseClearAndCopy()
 {
     runSession(true);
@@ -206,6 +227,11 @@ void TestTrafficWindow::pauseClearAndCopy()
     QTest::qWait(300);
     QCOMPARE(model.rowCount(), before);
     QVERIFY(m_window->log()->size() > before);
+    // A filter changed meanwhile narrows and widens what was shown, nothing newer.
+    m_window->edtFilter->setText(QStringLiteral("identity"));
+    QVERIFY(model.rowCount() < before);
+    m_window->edtFilter->clear();
+    QCOMPARE(model.rowCount(), before);
     m_window->btnPause->click();
     QTRY_COMPARE(qsizetype(model.rowCount()), m_window->log()->size());
 

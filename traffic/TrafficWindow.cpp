@@ -267,7 +267,9 @@ void TrafficWindow::writeCapture(const QString& path)
     });
     watcher->setFuture(QtConcurrent::run([records, start, path] {
         SaveResult result;
-        result.frames = int(records.size());
+        result.frames = int(std::count_if(records.cbegin(), records.cend(), [](const auto& r) {
+            return r.bytes.size() <= PcapngWriter::kMaxPayload;
+        }));
         result.ok = PcapngWriter::save(path, records, start, &result.error);
         return result;
     }));

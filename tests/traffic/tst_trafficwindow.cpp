@@ -3,6 +3,7 @@
 #include "sim/SimHost.h"
 #include "tests/traffic/TrafficSession.h"
 #include "traffic/FrameDescriber.h"
+#include "traffic/PcapngWriter.h"
 #include "traffic/TrafficItemModel.h"
 #include "traffic/TrafficLog.h"
 #include "traffic/TrafficWindow.h"
@@ -11,6 +12,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -266,9 +268,16 @@ void TestTrafficWindow::savesACaptureTsharkReads()
     QSignalSpy saved(m_window.get(), &TrafficWindow::captureSaved);
     // A filter narrows the table, not the capture.
     m_window->edtFilter->setText(QStringLiteral("identity"));
+    // No IPv4 packet holds this one: it is left out, and not counted as saved.
+    const qsizetype fitting = m_window->log()->size();
+    TrafficRecord huge;
+    huge.bytes = QByteArray(PcapngWriter::kMaxPayload + 1, '\0');
+    m_window->log()->append(huge);
     m_window->btnSaveCapture->click();
     QVERIFY(saved.wait(30000));
     QCOMPARE(saved.first().at(1).toBool(), true);
+    QVERIFY2(m_window->lblStatus->text().contains(QStringLiteral("%1 frames saved").arg(fitting)),
+             qPrintable(m_window->lblStatus->text()));
 
     QStringList expected;
     for (const TrafficRecord& r : m_window->log()->records()) {

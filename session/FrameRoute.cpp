@@ -12,10 +12,13 @@ bool FrameRoute::deliverFrame(const quint8* frame, std::size_t len)
     ++m_waiting;
     MasterSession* target = m_target;
     // Moved, so that the only reference travels with the call and is freed on its thread.
-    postCall(target, [this, target, copy = std::move(copy)] {
+    postCall(target, [self = shared_from_this(), target, copy = std::move(copy)] {
         {
-            std::lock_guard inner(m_mutex);
-            --m_waiting;
+            std::lock_guard inner(self->m_mutex);
+            --self->m_waiting;
+            // Detached while the frame was on its way: the session has closed.
+            if (self->m_target == nullptr)
+                return;
         }
         target->takeFrame(copy);
     });

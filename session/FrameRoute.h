@@ -5,6 +5,7 @@
 #include <QByteArray>
 
 #include <cstddef>
+#include <memory>
 #include <mutex>
 
 class MasterSession;
@@ -12,8 +13,9 @@ class MasterSession;
 // Carries what a receive thread has for one session to the session's own thread: checked
 // frames and the TCP connection's events. At most kMaxWaiting frames wait at a time; further
 // ones are dropped, so a flood from one master cannot queue without bound. The session
-// detaches the route before it goes; nothing is delivered after that.
-class FrameRoute
+// detaches the route before it goes; nothing is delivered after that. Shared: a frame on its
+// way to the session keeps its route alive.
+class FrameRoute : public std::enable_shared_from_this<FrameRoute>
 {
 public:
     static constexpr int kMaxWaiting = 64;

@@ -132,6 +132,8 @@ private Q_SLOTS:
     void saveAndApplyWithOneMasterFailing_data();
     void saveAndApplyWithOneMasterFailing();
     void lostRequestsEndCorrectOrReported();
+    void answersArrivingAfterTheJobEnds_data();
+    void answersArrivingAfterTheJobEnds();
     void scanFindsExactlyTheMasters();
     void udpScanFindsMastersWithoutTcp();
     void udpPortHeldElsewhereIsNamed();
@@ -240,6 +242,34 @@ void TestSessions::lostRequestsEndCorrectOrReported()
         }
     }
     qInfo("%d of %d masters applied; the others reported failed", correct, int(sims.size()));
+}
+
+void TestSessions::answersArrivingAfterTheJobEnds_data()
+{
+    QTest::addColumn<bool>("udp");
+    QTest::newRow("tcp") << false;
+    QTest::newRow("udp") << true;
+}
+
+void TestSessions::answersArrivingAfterTheJobEnds()
+{
+    // Every answer comes twice: the copy of the last one is still on its way to the session
+    // when the job has ended and closed it.
+    QFETCH(bool, udp);
+    SimFaults twice;
+    twice.duplicateResponses = true;
+    Sims sims;
+    for (int i = 1; i <= 6; ++i)
+        sims.push_back(startSim(QStringLiteral("127.0.2.%1").arg(40 + i), udp, 0, twice));
+    Bulk bulk(sims, udp);
+    for (int round = 0; round < 3; ++round) {
+        const QList<MasterJobResult> identified = bulk.run(MasterJob::Kind::Identify);
+        QCOMPARE(identified.size(), qsizetype(sims.size()));
+        for (const MasterJobResult& r : identified) {
+            QVERIFY2(r.ok(), qPrintable(r.error));
+            QCOMPARE(r.identity.orderNumber, QStringLiteral("QMPL10"));
+        }
+    }
 }
 
 void TestSessions::scanFindsExactlyTheMasters()

@@ -5,6 +5,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QSet>
 
 #include <array>
 
@@ -97,6 +98,7 @@ public:
         if (texts.isEmpty())
             return fail(QStringLiteral("no master address given"));
         quint64 total = 0;
+        QSet<quint32> seen;
         for (const QString& t : texts) {
             AddressRange range;
             QString error;
@@ -106,8 +108,13 @@ public:
             if (total > AddressRange::kMaxAddresses)
                 return fail(
                     QStringLiteral("more than %1 masters").arg(AddressRange::kMaxAddresses));
-            for (quint32 i = 0; i < range.count(); ++i)
-                out->append(QHostAddress(range.at(i)));
+            // A master named twice (overlapping ranges) would get two jobs at once.
+            for (quint32 i = 0; i < range.count(); ++i) {
+                if (!seen.contains(range.at(i))) {
+                    seen.insert(range.at(i));
+                    out->append(QHostAddress(range.at(i)));
+                }
+            }
         }
         return true;
     }

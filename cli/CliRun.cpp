@@ -125,23 +125,31 @@ void CliRun::runBulk(MasterJob::Kind kind)
         m_options.masters,
         [this, kind](const QHostAddress& a, QObject* parent) { return makeJob(a, kind, parent); },
         m_options.jobs, this);
+    // A master's result (a whole configuration for save) is turned into its output at once.
+    bulk->setKeepResults(false);
+    m_masters = QList<QJsonObject>(m_options.masters.size());
+    m_exitCode = kExitOk;
     connect(bulk, &BulkRun::masterDone, this,
-            [this](const MasterJobResult& r, int done, int total) {
-                if (total > 1 || !r.ok())
+            [this](const MasterJobResult& r, int slot, int done, int total) {
+                const QJsonObject m = masterResult(r, &m_exitCode);
+                m_masters[slot] = m;
+                const bool ok = m.value(QLatin1String("ok")).toBool();
+                if (total > 1 || !ok)
                     progress(QStringLiteral("%1/%2 %3 %4")
                                  .arg(done)
                                  .arg(total)
-                                 .arg(r.address, r.ok() ? QStringLiteral("done") : r.error));
+                                 .arg(r.address, ok ? QStringLiteral("done")
+                                                    : m.value(QLatin1String("error")).toString()));
             });
-    connect(bulk, &BulkRun::finished, this, [this](const QList<MasterJobResult>& results) {
-        int exitCode = kExitOk;
+    connect(bulk, &BulkRun::finished, this, [this] {
         QJsonArray masters;
-        for (const MasterJobResult& r : results)
-            masters.append(masterResult(r, &exitCode));
+        for (const QJsonObject& m : std::as_const(m_masters))
+            masters.append(m);
+        m_masters.clear();
         QJsonObject result{{QStringLiteral("masters"), masters}};
         if (!m_options.file.isEmpty() && m_options.command != QLatin1String("save"))
             result.insert(QStringLiteral("file"), m_options.file);
-        finish(result, exitCode);
+        finish(result, m_exitCode);
     });
     bulk->start();
 }

@@ -45,4 +45,7 @@ private:
     std::unique_ptr<CommissioningLog> m_log;
     MasterConfiguration m_file;
     QHash<quint64, IoddDocument> m_documents;
+    // Each master's output, in the order of the addresses, made as its job ends.
+    QList<QJsonObject> m_masters;
+    int m_exitCode = 0;
 };

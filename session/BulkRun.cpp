@@ -5,12 +5,12 @@
 BulkRun::BulkRun(QList<QHostAddress> addresses, MakeJob makeJob, int concurrency, QObject* parent)
     : QObject(parent), m_addresses(std::move(addresses)), m_makeJob(std::move(makeJob)),
       m_concurrency(std::clamp(concurrency, 1, 1024))
-{
-    m_results.resize(m_addresses.size());
-}
+{}
 
 void BulkRun::start()
 {
+    if (m_keepResults)
+        m_results.resize(m_addresses.size());
     QMetaObject::invokeMethod(this, &BulkRun::startNext, Qt::QueuedConnection);
 }
 
@@ -21,11 +21,12 @@ void BulkRun::startNext()
         MasterJob* job = m_makeJob(m_addresses.at(slot), this);
         ++m_active;
         connect(job, &MasterJob::finished, this, [this, job, slot](const MasterJobResult& r) {
-            m_results[slot] = r;
+            if (m_keepResults)
+                m_results[slot] = r;
             --m_active;
             ++m_done;
             job->deleteLater();
-            Q_EMIT masterDone(r, m_done, int(m_addresses.size()));
+            Q_EMIT masterDone(r, int(slot), m_done, int(m_addresses.size()));
             startNext();
         });
         job->start();

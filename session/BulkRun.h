@@ -19,10 +19,14 @@ public:
     BulkRun(QList<QHostAddress> addresses, MakeJob makeJob, int concurrency,
             QObject* parent = nullptr);
 
+    // Off: each result goes out with masterDone() only, and finished() carries none, so that a
+    // run over thousands of masters holds no more than its jobs at work.
+    void setKeepResults(bool keep) { m_keepResults = keep; }
     void start();
 
 Q_SIGNALS:
-    void masterDone(const MasterJobResult& result, int done, int total);
+    // slot: the master's place in the address list.
+    void masterDone(const MasterJobResult& result, int slot, int done, int total);
     void finished(const QList<MasterJobResult>& results);
 
 private:
@@ -35,4 +39,5 @@ private:
     qsizetype m_next = 0;
     int m_active = 0;
     int m_done = 0;
+    bool m_keepResults = true;
 };

@@ -48,6 +48,7 @@ private Q_SLOTS:
     void scanListsExactlyTheMasters_data();
     void scanListsExactlyTheMasters();
     void saveDiffApplyAcrossMasters();
+    void mastersNamedTwiceRunOnce();
     void isduAndNetworkWritesAreVerifiedAndLogged();
     void udpPortHeldElsewhere();
 
@@ -183,6 +184,16 @@ void TestVyrk::scanListsExactlyTheMasters()
     QCOMPARE(first.value(QLatin1String("orderNumber")).toString(), QStringLiteral("QMPL10"));
     QCOMPARE(first.value(QLatin1String("network")).toObject().value(QLatin1String("ip")).toString(),
              QStringLiteral("192.168.0.2"));
+}
+
+void TestVyrk::mastersNamedTwiceRunOnce()
+{
+    const Run run =
+        vyrk({QStringLiteral("identify"), QStringLiteral("127.0.6.1-2"),
+              QStringLiteral("127.0.6.2"), QStringLiteral("127.0.6.1"), QStringLiteral("--json")});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(addressesOf(run.json, true), (QStringList{"127.0.6.1", "127.0.6.2"}));
+    QCOMPARE(addressesOf(run.json), (QStringList{"127.0.6.1", "127.0.6.2"}));
 }
 
 void TestVyrk::saveDiffApplyAcrossMasters()

@@ -107,7 +107,13 @@ void CliRun::scan()
             progress(QStringLiteral("%1/%2 addresses").arg(done).arg(total));
     });
     connect(scanner, &MasterScanner::finished, this,
-            [this, count = range.count()](const QList<MasterIdentity>& found) {
+            [this, count = range.count(),
+             overUdp = options.overUdp](const QList<MasterIdentity>& found) {
+                if (found.isEmpty() && !overUdp)
+                    progress(QStringLiteral("no master answered on TCP port %1; masters that "
+                                            "answer only over UDP are found with --udp, which "
+                                            "registers this computer with each of them")
+                                 .arg(m_options.tcpPort));
                 QJsonArray masters;
                 for (const MasterIdentity& m : found)
                     masters.append(CliOutput::identity(m));

@@ -159,18 +159,23 @@ void TestVyrk::usage()
 void TestVyrk::scanListsExactlyTheMasters_data()
 {
     QTest::addColumn<bool>("udp");
+    QTest::addColumn<QString>("range");
+    QTest::addColumn<int>("scanned");
     QTest::addColumn<QStringList>("found");
     // The master that never answers is not one that can be found.
-    QTest::newRow("tcp") << false << QStringList{"127.0.6.1", "127.0.6.2"};
-    QTest::newRow("udp") << true << QStringList{"127.0.6.9"};
+    QTest::newRow("tcp") << false << "127.0.6.0/28" << 14 << QStringList{"127.0.6.1", "127.0.6.2"};
+    QTest::newRow("udp") << true << "127.0.6.0/28" << 14 << QStringList{"127.0.6.9"};
+    // A master that answers only over UDP: the user is told of the UDP probe.
+    QTest::newRow("udp only, scanned over tcp") << false << "127.0.6.9" << 1 << QStringList{};
 }
 
 void TestVyrk::scanListsExactlyTheMasters()
 {
     QFETCH(bool, udp);
+    QFETCH(QString, range);
+    QFETCH(int, scanned);
     QFETCH(QStringList, found);
-    QStringList arguments{QStringLiteral("scan"), QStringLiteral("127.0.6.0/28"),
-                          QStringLiteral("--json")};
+    QStringList arguments{QStringLiteral("scan"), range, QStringLiteral("--json")};
     if (udp)
         arguments << QStringLiteral("--udp") << QStringLiteral("--udp-port")
                   << QString::number(m_udpPort) << QStringLiteral("--local-udp-port")
@@ -178,8 +183,11 @@ void TestVyrk::scanListsExactlyTheMasters()
     const Run run = vyrk(arguments);
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.json.value(QLatin1String("command")).toString(), QStringLiteral("scan"));
-    QCOMPARE(run.json.value(QLatin1String("scanned")).toInt(), 14);
+    QCOMPARE(run.json.value(QLatin1String("scanned")).toInt(), scanned);
     QCOMPARE(addressesOf(run.json), found);
+    QCOMPARE(run.err.contains("found with --udp"), found.isEmpty());
+    if (found.isEmpty())
+        return;
     const QJsonObject first = run.json.value(QLatin1String("masters")).toArray().at(0).toObject();
     QCOMPARE(first.value(QLatin1String("orderNumber")).toString(), QStringLiteral("QMPL10"));
     QCOMPARE(first.value(QLatin1String("network")).toObject().value(QLatin1String("ip")).toString(),

@@ -124,10 +124,11 @@ void CommissioningController::readMaster(const QString& title, ReadDone done)
 void CommissioningController::saveConfiguration(const QString& path)
 {
     readMaster(tr("Saving the configuration"), [this, path](const MasterReading& reading) {
-        writeFile(path, reading.configuration);
-        if (!reading.notes.isEmpty())
+        QStringList notes = reading.notes;
+        writeFile(path, ConfigurationWriter::storable(reading.configuration, &notes));
+        if (!notes.isEmpty())
             notify(m_window, QMessageBox::Information, tr("Save configuration"),
-                   tr("Saved, with these items left out:\n%1").arg(listed(reading.notes)));
+                   tr("Saved, with these items left out:\n%1").arg(listed(notes)));
     });
 }
 

@@ -7,6 +7,8 @@
 #include "commissioning/MasterExchange.h"
 #include "commissioning/SaveCollector.h"
 #include "configuration/ConfigurationDiff.h"
+#include "configuration/ConfigurationReader.h"
+#include "configuration/ConfigurationWriter.h"
 #include "link/MasterConnect.h"
 #include "link/uProtocoProcessing.h"
 #include "protocol/uProtocol.h"
@@ -127,6 +129,8 @@ private Q_SLOTS:
     void pinValueWiderThanTheField();
     void cancelledApplyLogsTheWriteInFlight_data();
     void cancelledApplyLogsTheWriteInFlight();
+    void savedFileOpens_data();
+    void savedFileOpens();
 
 private:
     std::unique_ptr<SimHost> startLink(bool udp);
@@ -461,6 +465,56 @@ void TestMasterJobs::cancelledApplyLogsTheWriteInFlight()
     QVERIFY(!outcome.ok());
     QVERIFY(link.exchange.isIdle());
     QVERIFY(finished.isEmpty());
+}
+
+void TestMasterJobs::savedFileOpens_data()
+{
+    QTest::addColumn<int>("setup");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("control bytes in device texts") << 0 << QString();
+    QTest::newRow("reserved cycle-time base") << 1 << "Port 6: the cycle time 0xC5";
+    QTest::newRow("value longer than a write carries")
+        << 2 << "Port 4: ApplicationSpecificTag (index 24) holds 233";
+}
+
+// What a master reports, saved and opened again, is what the file holds; what a file cannot
+// hold is named in a note.
+void TestMasterJobs::savedFileOpens()
+{
+    QFETCH(int, setup);
+    QFETCH(QString, note);
+    EngineLink link;
+    if (setup == 0) {
+        SimDevice device = link.engine.device(4);
+        device.setIdentityText(SimDevice::VendorText, QStringLiteral("A\x01\x1F"
+                                                                     "B\x7F"));
+        device.setIdentityText(SimDevice::ProductText, QStringLiteral("line 1\nline 2\t<end>"));
+        link.engine.setDevice(4, device);
+    } else if (setup == 1) {
+        QByteArray block = link.engine.portFunctionBlock();
+        block[32 + 6 * 24] = char(0xC5);
+        link.engine.setPortFunctionBlock(block);
+    } else {
+        link.engine.setIsdu(4, 0x18, 0, QByteArray(ConfigurationReader::kMaxValueBytes + 1, 'T'));
+    }
+    const MasterReading reading = readWhole(&link.exchange);
+    QVERIFY(!reading.configuration.master.orderNumber.isEmpty());
+    QStringList notes = reading.notes;
+    const MasterConfiguration saved = ConfigurationWriter::storable(reading.configuration, &notes);
+    const ConfigurationReadResult opened =
+        ConfigurationReader::fromJson(ConfigurationWriter::toJson(saved), QStringLiteral("x"));
+    QVERIFY2(opened.ok(), qPrintable(opened.problems.value(0).text()));
+    QCOMPARE(opened.configuration, saved);
+    if (note.isEmpty()) {
+        QCOMPARE(saved, reading.configuration);
+        QVERIFY2(notes.isEmpty(), qPrintable(notes.join(u'\n')));
+    } else {
+        QCOMPARE(notes.size(), 1);
+        QVERIFY2(notes.first().startsWith(note), qPrintable(notes.first()));
+    }
+    if (setup == 0)
+        QCOMPARE(saved.ports[4].device.vendorText, QStringLiteral("A\x01\x1F"
+                                                                  "B\x7F"));
 }
 
 QTEST_GUILESS_MAIN(TestMasterJobs)

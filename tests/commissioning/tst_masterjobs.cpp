@@ -47,7 +47,11 @@ public:
     using Alter = std::function<bool(QByteArray* frame)>;
 
     EngineLink()
-        : exchange([this](const QByteArray& frame, QString*) {
+        : exchange([this](const QByteArray& frame, QString* error) {
+              if (refuse && refuse(frame)) {
+                  *error = QStringLiteral("no connection");
+                  return false;
+              }
               QByteArray request = frame;
               if (alter && !alter(&request))
                   return true; // lost on the way
@@ -62,6 +66,8 @@ public:
 
     SimEngine engine;
     Alter alter;
+    // A request this returns true for is refused before it leaves.
+    std::function<bool(const QByteArray& frame)> refuse;
     MasterExchange exchange;
 };
 
@@ -278,6 +284,8 @@ void TestMasterJobs::readBackFaults_data()
         << 1 << "did not acknowledge" << int(CommissioningEntry::ReadBack::NotDone);
     QTest::newRow("read-back unanswered")
         << 2 << "read-back got no answer" << int(CommissioningEntry::ReadBack::Failed);
+    QTest::newRow("read-back not sent")
+        << 3 << "no connection" << int(CommissioningEntry::ReadBack::NotSent);
 }
 
 void TestMasterJobs::readBackFaults()
@@ -307,6 +315,10 @@ void TestMasterJobs::readBackFaults()
         if (fault == 1 && write)
             return false;
         return !(fault == 2 && port4 && !write);
+    };
+    link.refuse = [fault](const QByteArray& f) {
+        return fault == 3 && f.size() > 8 && quint8(f.at(4)) == 4 && quint8(f.at(5)) == kFuncIsdu &&
+               quint8(f.at(3)) != kControlWrite;
     };
     const QList<ApplyOutcome> outcomes = runPlan(&link.exchange, plan);
     QCOMPARE(outcomes.size(), 2);

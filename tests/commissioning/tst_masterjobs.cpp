@@ -5,6 +5,7 @@
 #include "commissioning/ApplyRunner.h"
 #include "commissioning/LinkChannel.h"
 #include "commissioning/MasterExchange.h"
+#include "commissioning/PortStatusReader.h"
 #include "commissioning/SaveCollector.h"
 #include "configuration/ConfigurationDiff.h"
 #include "configuration/ConfigurationReader.h"
@@ -137,6 +138,7 @@ private Q_SLOTS:
     void cancelledApplyLogsTheWriteInFlight();
     void savedFileOpens_data();
     void savedFileOpens();
+    void portStatusSendsNothingAfterFinished();
 
 private:
     std::unique_ptr<SimHost> startLink(bool udp);
@@ -527,6 +529,30 @@ void TestMasterJobs::savedFileOpens()
     if (setup == 0)
         QCOMPARE(saved.ports[4].device.vendorText, QStringLiteral("A\x01\x1F"
                                                                   "B\x7F"));
+}
+
+void TestMasterJobs::portStatusSendsNothingAfterFinished()
+{
+    // The first request finds no connection; the link is back for the next.
+    int sends = 0;
+    int finished = 0;
+    int sentAfterFinished = 0;
+    MasterExchange exchange([&](const QByteArray&, QString* error) {
+        sentAfterFinished += finished > 0 ? 1 : 0;
+        if (++sends > 1)
+            return true;
+        *error = QStringLiteral("no connection");
+        return false;
+    });
+    exchange.setAnswerTimeout(100);
+    PortStatusReader reader(&exchange);
+    connect(&reader, &PortStatusReader::finished, &reader, [&finished] { ++finished; });
+    reader.start();
+    QTRY_COMPARE(finished, 1);
+    QTest::qWait(300);
+    QCOMPARE(finished, 1);
+    QCOMPARE(sentAfterFinished, 0);
+    QVERIFY(exchange.isIdle());
 }
 
 QTEST_GUILESS_MAIN(TestMasterJobs)

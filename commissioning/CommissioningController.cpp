@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QWidget>
@@ -39,6 +40,8 @@ void notify(QWidget* parent, QMessageBox::Icon icon, const QString& title, const
 {
     auto* box = new QMessageBox(icon, title, text, QMessageBox::Ok, parent);
     box->setObjectName(QStringLiteral("boxJobResult"));
+    // Order numbers, device texts and names from a master or a file, never markup.
+    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }
@@ -63,6 +66,11 @@ QProgressDialog* CommissioningController::makeProgress(const QString& title)
 {
     auto* progress = new QProgressDialog(title, tr("Cancel"), 0, 0, m_window);
     progress->setObjectName(QStringLiteral("dlgJobProgress"));
+    // The label names parameters from IODDs and files.
+    auto* label = new QLabel(progress);
+    label->setTextFormat(Qt::PlainText);
+    progress->setLabel(label);
+    progress->setLabelText(title);
     progress->setWindowTitle(title);
     progress->setWindowModality(Qt::WindowModal);
     progress->setMinimumDuration(300);

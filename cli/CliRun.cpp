@@ -234,13 +234,15 @@ QJsonObject CliRun::masterResult(const MasterJobResult& r, int* exitCode)
 {
     QJsonObject m{{QStringLiteral("address"), r.address}};
     QString error = r.error;
+    QStringList notes = r.reading.notes + r.plan.notes;
     const QString& c = m_options.command;
     if (c == QLatin1String("identify") && r.ok()) {
         m = CliOutput::identity(r.identity);
     } else if (c == QLatin1String("save") && r.ok()) {
         const QString path = savePath(m_options.file, r.address);
         QString writeError;
-        if (ConfigurationWriter::writeFile(path, r.reading.configuration, &writeError))
+        if (ConfigurationWriter::writeFile(
+                path, ConfigurationWriter::storable(r.reading.configuration, &notes), &writeError))
             m.insert(QStringLiteral("file"), path);
         else
             error = QStringLiteral("%1: %2").arg(r.address, writeError);
@@ -278,10 +280,7 @@ QJsonObject CliRun::masterResult(const MasterJobResult& r, int* exitCode)
             error = QStringLiteral("%1: the answer holds no value").arg(r.address);
     }
     if (c == QLatin1String("save") || c == QLatin1String("diff") || c == QLatin1String("apply")) {
-        QJsonArray notes;
-        for (const QString& note : r.reading.notes + r.plan.notes)
-            notes.append(note);
-        m.insert(QStringLiteral("notes"), notes);
+        m.insert(QStringLiteral("notes"), QJsonArray::fromStringList(notes));
     }
     m.insert(QStringLiteral("ok"), error.isEmpty());
     m.insert(QStringLiteral("error"), error);

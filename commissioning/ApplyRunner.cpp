@@ -112,6 +112,11 @@ void ApplyRunner::onWritten(const ExchangeResult& result)
 
 void ApplyRunner::onReadBack(const ExchangeResult& result)
 {
+    if (result.status == ExchangeResult::Status::NotSent) {
+        endStep(Ack::Acknowledged, ReadBack::NotSent, QString(),
+                tr("Written, but the read-back was not sent: %1").arg(result.error));
+        return;
+    }
     if (!result.answered()) {
         endStep(Ack::Acknowledged, ReadBack::Failed, QString(),
                 tr("Written, but the read-back got no answer."));

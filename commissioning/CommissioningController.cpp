@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QWidget>
@@ -39,6 +40,8 @@ void notify(QWidget* parent, QMessageBox::Icon icon, const QString& title, const
 {
     auto* box = new QMessageBox(icon, title, text, QMessageBox::Ok, parent);
     box->setObjectName(QStringLiteral("boxJobResult"));
+    // Order numbers, device texts and names from a master or a file, never markup.
+    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }
@@ -63,6 +66,11 @@ QProgressDialog* CommissioningController::makeProgress(const QString& title)
 {
     auto* progress = new QProgressDialog(title, tr("Cancel"), 0, 0, m_window);
     progress->setObjectName(QStringLiteral("dlgJobProgress"));
+    // The label names parameters from IODDs and files.
+    auto* label = new QLabel(progress);
+    label->setTextFormat(Qt::PlainText);
+    progress->setLabel(label);
+    progress->setLabelText(title);
     progress->setWindowTitle(title);
     progress->setWindowModality(Qt::WindowModal);
     progress->setMinimumDuration(300);
@@ -124,10 +132,11 @@ void CommissioningController::readMaster(const QString& title, ReadDone done)
 void CommissioningController::saveConfiguration(const QString& path)
 {
     readMaster(tr("Saving the configuration"), [this, path](const MasterReading& reading) {
-        writeFile(path, reading.configuration);
-        if (!reading.notes.isEmpty())
+        QStringList notes = reading.notes;
+        writeFile(path, ConfigurationWriter::storable(reading.configuration, &notes));
+        if (!notes.isEmpty())
             notify(m_window, QMessageBox::Information, tr("Save configuration"),
-                   tr("Saved, with these items left out:\n%1").arg(listed(reading.notes)));
+                   tr("Saved, with these items left out:\n%1").arg(listed(notes)));
     });
 }
 

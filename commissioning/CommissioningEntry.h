@@ -18,6 +18,7 @@ struct CommissioningEntry
         Matched,  // the value read back is the value written
         Mismatch, // readBackValue holds what the master showed instead
         Failed,   // the read-back got no answer
+        NotSent,  // the read-back was refused before it left
     };
 
     QDateTime time; // UTC

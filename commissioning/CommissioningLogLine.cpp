@@ -16,11 +16,12 @@ constexpr std::array<std::pair<Entry::Acknowledgement, QLatin1StringView>, 3> kA
     {Entry::Acknowledgement::NotSent, QLatin1StringView("notSent")},
 }};
 
-constexpr std::array<std::pair<Entry::ReadBack, QLatin1StringView>, 4> kReadBacks{{
+constexpr std::array<std::pair<Entry::ReadBack, QLatin1StringView>, 5> kReadBacks{{
     {Entry::ReadBack::NotDone, QLatin1StringView("notDone")},
     {Entry::ReadBack::Matched, QLatin1StringView("matched")},
     {Entry::ReadBack::Mismatch, QLatin1StringView("mismatch")},
     {Entry::ReadBack::Failed, QLatin1StringView("failed")},
+    {Entry::ReadBack::NotSent, QLatin1StringView("notSent")},
 }};
 
 template <typename Table, typename Value> QString nameOf(const Table& table, Value value)

@@ -110,6 +110,8 @@ QString readBackText(const Entry& e)
         return QStringLiteral("mismatch: %1").arg(e.readBackValue);
     case Entry::ReadBack::Failed:
         return QStringLiteral("no answer");
+    case Entry::ReadBack::NotSent:
+        return QStringLiteral("not sent");
     }
     return QString();
 }

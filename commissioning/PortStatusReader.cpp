@@ -27,6 +27,9 @@ void PortStatusReader::start()
     m_ports = QList<PortStatus>(kPortCount);
     const quint64 generation = m_generation;
     for (int port = 0; port < kPortCount; ++port) {
+        // A request refused on the spot has already ended the refresh.
+        if (generation != m_generation)
+            return;
         std::array<quint8, kRequestBufferLen> buf{};
         const int n = MakeReadSlaveStationInfoFrame(buf.data(), quint8(port));
         ++m_outstanding;

@@ -2,6 +2,7 @@
 
 #include "codecs/ChannelBits.h"
 #include "commissioning/MasterExchange.h"
+#include "configuration/ConfigurationReader.h"
 #include "deviceparameters/IsduFrames.h"
 #include "deviceparameters/ParameterModel.h"
 #include "deviceparameters/StandardObjects.h"
@@ -254,6 +255,16 @@ void SaveCollector::askParameter(int port, const ParameterVariable& variable)
                 m_reading.notes << tr("%1: %2 (index %3) gave no value; left out.")
                                        .arg(portText(port), name)
                                        .arg(index);
+                return;
+            }
+            // A file keeps only what one write can carry back.
+            if (isdu.len > ConfigurationReader::kMaxValueBytes) {
+                m_reading.notes << tr("%1: %2 (index %3) holds %4 bytes, more than one write "
+                                      "carries (%5); left out.")
+                                       .arg(portText(port), name)
+                                       .arg(index)
+                                       .arg(isdu.len)
+                                       .arg(ConfigurationReader::kMaxValueBytes);
                 return;
             }
             m_reading.configuration.ports[port].device.parameters.append(

@@ -55,10 +55,17 @@ ApplyConfirmDialog::inWriteOrder(const QList<ConfigurationChange>& changes)
         if (change.section != ConfigurationChange::Section::Master)
             rows.append(change);
     }
-    // Sections are declared in write order; within one the list's order stays.
+    // The block first, then each port's device in turn, the network last; within one port the
+    // sections keep their declared order and the list's order stays.
+    const auto key = [](const ConfigurationChange& c) {
+        using Section = ConfigurationChange::Section;
+        if (c.section == Section::Block || c.section == Section::Network)
+            return std::pair(int(c.section), 0);
+        return std::pair(int(Section::Device), c.port);
+    };
     std::stable_sort(rows.begin(), rows.end(),
-                     [](const ConfigurationChange& a, const ConfigurationChange& b) {
-                         return int(a.section) < int(b.section);
+                     [&key](const ConfigurationChange& a, const ConfigurationChange& b) {
+                         return key(a) < key(b);
                      });
     return rows;
 }

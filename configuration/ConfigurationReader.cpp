@@ -243,9 +243,8 @@ void ConfigurationReader::readPortSettings(const QJsonObject& port, const QStrin
     }
     if (!m_config.blockHasEntries)
         return;
-    // Time base 3 of the IO-Link cycle-time byte is reserved.
     qint64 cycle = 0;
-    if (m_check.integer(port, at, QStringLiteral("cycleTime"), 0, 0xBF, &cycle))
+    if (m_check.integer(port, at, QStringLiteral("cycleTime"), 0, kMaxCycleTime, &cycle))
         settings->cycleTime = quint8(cycle);
     readValidation(port, at, &settings->validation);
 }
@@ -309,7 +308,8 @@ void ConfigurationReader::readDevice(const QJsonObject& port, const QString& por
     m_check.onlyKnown(d, at, known);
     bool vendorOk = false;
     for (const auto& [key, value] : texts) {
-        const bool ok = m_check.text(d, at, key, kMaxTextLength, value);
+        const bool ok =
+            m_check.text(d, at, key, kMaxTextLength, value, JsonChecker::Controls::Kept);
         if (value == &device->vendorId)
             vendorOk = ok;
     }

@@ -28,6 +28,8 @@ public:
     static constexpr int kMaxTextLength = 64;
     static constexpr int kMaxNameLength = 128;
     static constexpr int kMaxParameters = 1024;
+    // Time base 3 of the IO-Link cycle-time byte is reserved.
+    static constexpr int kMaxCycleTime = 0xBF;
     // Data bytes of one ISDU write.
     static constexpr int kMaxValueBytes = 232;
 

@@ -1,5 +1,6 @@
 #include "configuration/ConfigurationWriter.h"
 
+#include "configuration/ConfigurationReader.h"
 #include "configuration/ValueText.h"
 
 #include <QCoreApplication>
@@ -109,6 +110,28 @@ QJsonObject portObject(const Config::Port& port, bool withEntries)
 }
 
 } // namespace
+
+MasterConfiguration ConfigurationWriter::storable(const MasterConfiguration& read,
+                                                  QStringList* notes)
+{
+    MasterConfiguration config = read;
+    if (!config.blockHasEntries)
+        return config;
+    for (int port = 0; port < Config::kPortCount; ++port) {
+        quint8& cycle = config.ports[port].settings.cycleTime;
+        if (cycle <= ConfigurationReader::kMaxCycleTime)
+            continue;
+        notes->append(QCoreApplication::translate("ConfigurationWriter",
+                                                  "Port %1: the cycle time 0x%2 has the reserved "
+                                                  "time base and is left out; the file holds 0 "
+                                                  "(automatic) and not the block's raw bytes.")
+                          .arg(port)
+                          .arg(ValueText::hexNumber(cycle, 2)));
+        cycle = 0;
+        config.blockBytes.clear();
+    }
+    return config;
+}
 
 QByteArray ConfigurationWriter::toJson(const MasterConfiguration& config)
 {

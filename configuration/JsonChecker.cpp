@@ -117,7 +117,7 @@ bool JsonChecker::integer(const QJsonObject& object, const QString& at, const QS
 }
 
 bool JsonChecker::text(const QJsonObject& object, const QString& at, const QString& key,
-                       int maxLength, QString* out)
+                       int maxLength, QString* out, Controls controls)
 {
     QJsonValue value;
     if (!present(object, at, key, &value))
@@ -139,7 +139,7 @@ bool JsonChecker::text(const QJsonObject& object, const QString& at, const QStri
         return false;
     }
     for (QChar ch : s) {
-        if (ch.unicode() < 0x20 || ch.unicode() == 0x7F) {
+        if (controls == Controls::Refused && (ch.unicode() < 0x20 || ch.unicode() == 0x7F)) {
             problem(member(at, key), QStringLiteral("must not hold control characters"));
             return false;
         }

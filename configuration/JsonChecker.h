@@ -36,9 +36,15 @@ public:
 
     bool integer(const QJsonObject& object, const QString& at, const QString& key, qint64 min,
                  qint64 max, qint64* out);
-    // Text of at most maxLength characters without control characters.
+    enum class Controls
+    {
+        Refused,
+        // Informational texts kept as a device reported them; they never reach a request.
+        Kept,
+    };
+    // Text of at most maxLength characters, without control characters unless kept.
     bool text(const QJsonObject& object, const QString& at, const QString& key, int maxLength,
-              QString* out);
+              QString* out, Controls controls = Controls::Refused);
     bool object(const QJsonObject& object, const QString& at, const QString& key, QJsonObject* out);
     // An object, or null (nothing there: *isNull set, *out left alone).
     bool objectOrNull(const QJsonObject& object, const QString& at, const QString& key,

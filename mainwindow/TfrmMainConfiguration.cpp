@@ -72,6 +72,8 @@ void TfrmMain::createMenus()
     mnuMain->setObjectName(QStringLiteral("mnuMain"));
     topLayout->addWidget(mnuMain);
     lblOfflineBanner = new QLabel(top);
+    // The banner names the file as it is called.
+    lblOfflineBanner->setTextFormat(Qt::PlainText);
     lblOfflineBanner->setObjectName(QStringLiteral("lblOfflineBanner"));
     lblOfflineBanner->setFixedHeight(kBannerHeight);
     lblOfflineBanner->setIndent(8);
@@ -178,7 +180,7 @@ void TfrmMain::rebuildRecentMenu()
         QAction* action = menuRecent->addAction(
             QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(path).fileName()));
         action->setObjectName(QStringLiteral("actRecent%1").arg(i));
-        action->setToolTip(path);
+        action->setToolTip(Qt::convertFromPlainText(path, Qt::WhiteSpaceNormal));
         action->setData(path);
         connect(action, &QAction::triggered, this, [this, path] { openRecent(path); });
     }
@@ -389,6 +391,8 @@ void TfrmMain::showFileMessage(const QString& title, const QString& text)
 {
     auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, dialogParent());
     box->setObjectName(QStringLiteral("msgConfiguration"));
+    // Paths, keys and values from a file are shown as they are, never as markup.
+    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }

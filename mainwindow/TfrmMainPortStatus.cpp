@@ -162,6 +162,8 @@ void TfrmMain::createPortStatusMarks()
         mark->setObjectName(QStringLiteral("lblPortStatus%1").arg(port));
         mark->setGeometry(button->x(), button->y() + button->height() + 2, 84, 30);
         mark->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        // Product IDs come from the devices: shown as they are, never as markup.
+        mark->setTextFormat(Qt::PlainText);
         QFont small = mark->font();
         small.setPixelSize(10);
         mark->setFont(small);
@@ -210,7 +212,7 @@ void TfrmMain::showPortStatus(const std::array<PortStatus, PortPageBuilder::kPor
                                  mark->fontMetrics().elidedText(text.section(QLatin1Char('\n'), 1),
                                                                 Qt::ElideRight, mark->width())
                            : QString()));
-        mark->setToolTip(tip);
+        mark->setToolTip(tip.isEmpty() ? tip : Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal));
         mark->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(colour));
         mark->setVisible(showsPortStatus() && !m_showingFile);
     }

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QtTest>
@@ -147,6 +148,35 @@ private Q_SLOTS:
         for (const CommissioningEntry& e : logged)
             QVERIFY2(html.contains(e.what.toHtmlEscaped()), qPrintable(e.what));
         QCOMPARE(sim.violationCount(), 0);
+
+        // Texts from a file or a master are shown as they are, never as markup.
+        QString json = readText(file);
+        json.replace(QStringLiteral("\"QMPL10\""), QStringLiteral("\"<b>QMPL10</b>\""));
+        const QString marked = m_files.filePath(QStringLiteral("marked.json"));
+        const QString damaged = m_files.filePath(QStringLiteral("damaged.json"));
+        for (const auto& [path, text] :
+             {std::pair(marked, json),
+              std::pair(damaged, QString(json).replace(QStringLiteral("\"master\""),
+                                                       QStringLiteral("\"<i>master</i>\"")))}) {
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly) && out.write(text.toUtf8()) > 0);
+        }
+        const auto boxShowing = [main](const QString& text) -> QMessageBox* {
+            for (QMessageBox* box : main->findChildren<QMessageBox*>()) {
+                if (box->isVisible() && box->text().contains(text))
+                    return box;
+            }
+            return nullptr;
+        };
+        main->openConfigurationFile(damaged);
+        QTRY_VERIFY(boxShowing(QStringLiteral("<i>master</i>")) != nullptr);
+        QCOMPARE(boxShowing(QStringLiteral("<i>master</i>"))->textFormat(), Qt::PlainText);
+        opened.clear();
+        main->openConfigurationFile(marked);
+        QVERIFY(opened.wait(10000));
+        main->actApplyToMaster->trigger();
+        QTRY_VERIFY(boxShowing(QStringLiteral("<b>QMPL10</b>")) != nullptr);
+        QCOMPARE(boxShowing(QStringLiteral("<b>QMPL10</b>"))->textFormat(), Qt::PlainText);
     }
 
 private:

@@ -5,8 +5,11 @@
 #include "commissioning/ApplyRunner.h"
 #include "commissioning/LinkChannel.h"
 #include "commissioning/MasterExchange.h"
+#include "commissioning/PortStatusReader.h"
 #include "commissioning/SaveCollector.h"
 #include "configuration/ConfigurationDiff.h"
+#include "configuration/ConfigurationReader.h"
+#include "configuration/ConfigurationWriter.h"
 #include "link/MasterConnect.h"
 #include "link/uProtocoProcessing.h"
 #include "protocol/uProtocol.h"
@@ -45,7 +48,11 @@ public:
     using Alter = std::function<bool(QByteArray* frame)>;
 
     EngineLink()
-        : exchange([this](const QByteArray& frame, QString*) {
+        : exchange([this](const QByteArray& frame, QString* error) {
+              if (refuse && refuse(frame)) {
+                  *error = QStringLiteral("no connection");
+                  return false;
+              }
               QByteArray request = frame;
               if (alter && !alter(&request))
                   return true; // lost on the way
@@ -60,6 +67,8 @@ public:
 
     SimEngine engine;
     Alter alter;
+    // A request this returns true for is refused before it leaves.
+    std::function<bool(const QByteArray& frame)> refuse;
     MasterExchange exchange;
 };
 
@@ -127,6 +136,9 @@ private Q_SLOTS:
     void pinValueWiderThanTheField();
     void cancelledApplyLogsTheWriteInFlight_data();
     void cancelledApplyLogsTheWriteInFlight();
+    void savedFileOpens_data();
+    void savedFileOpens();
+    void portStatusSendsNothingAfterFinished();
 
 private:
     std::unique_ptr<SimHost> startLink(bool udp);
@@ -274,6 +286,8 @@ void TestMasterJobs::readBackFaults_data()
         << 1 << "did not acknowledge" << int(CommissioningEntry::ReadBack::NotDone);
     QTest::newRow("read-back unanswered")
         << 2 << "read-back got no answer" << int(CommissioningEntry::ReadBack::Failed);
+    QTest::newRow("read-back not sent")
+        << 3 << "no connection" << int(CommissioningEntry::ReadBack::NotSent);
 }
 
 void TestMasterJobs::readBackFaults()
@@ -303,6 +317,10 @@ void TestMasterJobs::readBackFaults()
         if (fault == 1 && write)
             return false;
         return !(fault == 2 && port4 && !write);
+    };
+    link.refuse = [fault](const QByteArray& f) {
+        return fault == 3 && f.size() > 8 && quint8(f.at(4)) == 4 && quint8(f.at(5)) == kFuncIsdu &&
+               quint8(f.at(3)) != kControlWrite;
     };
     const QList<ApplyOutcome> outcomes = runPlan(&link.exchange, plan);
     QCOMPARE(outcomes.size(), 2);
@@ -461,6 +479,80 @@ void TestMasterJobs::cancelledApplyLogsTheWriteInFlight()
     QVERIFY(!outcome.ok());
     QVERIFY(link.exchange.isIdle());
     QVERIFY(finished.isEmpty());
+}
+
+void TestMasterJobs::savedFileOpens_data()
+{
+    QTest::addColumn<int>("setup");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("control bytes in device texts") << 0 << QString();
+    QTest::newRow("reserved cycle-time base") << 1 << "Port 6: the cycle time 0xC5";
+    QTest::newRow("value longer than a write carries")
+        << 2 << "Port 4: ApplicationSpecificTag (index 24) holds 233";
+}
+
+// What a master reports, saved and opened again, is what the file holds; what a file cannot
+// hold is named in a note.
+void TestMasterJobs::savedFileOpens()
+{
+    QFETCH(int, setup);
+    QFETCH(QString, note);
+    EngineLink link;
+    if (setup == 0) {
+        SimDevice device = link.engine.device(4);
+        device.setIdentityText(SimDevice::VendorText, QStringLiteral("A\x01\x1F"
+                                                                     "B\x7F"));
+        device.setIdentityText(SimDevice::ProductText, QStringLiteral("line 1\nline 2\t<end>"));
+        link.engine.setDevice(4, device);
+    } else if (setup == 1) {
+        QByteArray block = link.engine.portFunctionBlock();
+        block[32 + 6 * 24] = char(0xC5);
+        link.engine.setPortFunctionBlock(block);
+    } else {
+        link.engine.setIsdu(4, 0x18, 0, QByteArray(ConfigurationReader::kMaxValueBytes + 1, 'T'));
+    }
+    const MasterReading reading = readWhole(&link.exchange);
+    QVERIFY(!reading.configuration.master.orderNumber.isEmpty());
+    QStringList notes = reading.notes;
+    const MasterConfiguration saved = ConfigurationWriter::storable(reading.configuration, &notes);
+    const ConfigurationReadResult opened =
+        ConfigurationReader::fromJson(ConfigurationWriter::toJson(saved), QStringLiteral("x"));
+    QVERIFY2(opened.ok(), qPrintable(opened.problems.value(0).text()));
+    QCOMPARE(opened.configuration, saved);
+    if (note.isEmpty()) {
+        QCOMPARE(saved, reading.configuration);
+        QVERIFY2(notes.isEmpty(), qPrintable(notes.join(u'\n')));
+    } else {
+        QCOMPARE(notes.size(), 1);
+        QVERIFY2(notes.first().startsWith(note), qPrintable(notes.first()));
+    }
+    if (setup == 0)
+        QCOMPARE(saved.ports[4].device.vendorText, QStringLiteral("A\x01\x1F"
+                                                                  "B\x7F"));
+}
+
+void TestMasterJobs::portStatusSendsNothingAfterFinished()
+{
+    // The first request finds no connection; the link is back for the next.
+    int sends = 0;
+    int finished = 0;
+    int sentAfterFinished = 0;
+    MasterExchange exchange([&](const QByteArray&, QString* error) {
+        sentAfterFinished += finished > 0 ? 1 : 0;
+        if (++sends > 1)
+            return true;
+        *error = QStringLiteral("no connection");
+        return false;
+    });
+    exchange.setAnswerTimeout(100);
+    PortStatusReader reader(&exchange);
+    connect(&reader, &PortStatusReader::finished, &reader, [&finished] { ++finished; });
+    reader.start();
+    QTRY_COMPARE(finished, 1);
+    QTest::qWait(300);
+    QCOMPARE(finished, 1);
+    QCOMPARE(sentAfterFinished, 0);
+    QVERIFY(exchange.isIdle());
 }
 
 QTEST_GUILESS_MAIN(TestMasterJobs)

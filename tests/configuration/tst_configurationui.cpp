@@ -29,6 +29,7 @@ private Q_SLOTS:
     void compareRows();
     void compareWithoutDifferences();
     void applyListsInWriteOrder();
+    void applyListsPortByPort();
 
 private:
     QTemporaryDir m_dir;
@@ -199,6 +200,26 @@ void TestConfigurationUi::applyListsInWriteOrder()
     dialog.setChanges(ConfigurationDiff::compare(file, file));
     QCOMPARE(dialog.lstChanges->count(), 0);
     QVERIFY(!dialog.btnApply->isEnabled());
+}
+
+void TestConfigurationUi::applyListsPortByPort()
+{
+    MasterConfiguration file = sampleConfiguration();
+    file.ports[0].device = file.ports[5].device;
+    MasterConfiguration master = file;
+    master.ports[0].device.parameters[1].value = QByteArray::fromHex("0200");
+    master.ports[1].device.pinConfiguration.inputs = 0;
+    master.ports[5].device.parameters[0].value = QByteArray("Line 4");
+
+    ApplyConfirmDialog dialog;
+    dialog.setChanges(ConfigurationDiff::compare(file, master));
+    QStringList shown;
+    for (int i = 0; i < dialog.lstChanges->count(); ++i)
+        shown << dialog.lstChanges->item(i)->text().section(u':', 0, 1);
+    // A port's device is written whole before the next port's.
+    QCOMPARE(shown, (QStringList{"Port 0: device.parameters[64.2] (Switch point)",
+                                 "Port 1: device.pinConfiguration.inputs",
+                                 "Port 5: device.parameters[24.0] (Application Specific Tag)"}));
 }
 
 QTEST_MAIN(TestConfigurationUi)

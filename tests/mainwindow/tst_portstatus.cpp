@@ -152,6 +152,8 @@ void TestPortStatus::followsTheMaster_data()
         << "status 1 2" << 1 << problem << "QS1310" << 2 << "Outside its";
     QTest::newRow("failure of a foreign device")
         << "status 4 4" << 4 << problem << "PS-100" << 4 << "Failure";
+    QTest::newRow("product ID that looks like markup")
+        << "device 6 foreign:0A1C:<b>PS</b>" << 6 << present << "<b>PS</b>" << 0 << "<b>PS</b>";
 }
 
 // A change on the master shows after "Refresh ports", in colour with its text.
@@ -181,6 +183,9 @@ void TestPortStatus::followsTheMaster()
     QCOMPARE(s.deviceStatus, deviceStatus);
     QVERIFY2(w.lblPortStatus[port]->text().contains(markText),
              qPrintable(w.lblPortStatus[port]->text()));
+    // A device's texts are shown as they are, never as markup.
+    QCOMPARE(w.lblPortStatus[port]->textFormat(), Qt::PlainText);
+    QVERIFY(!w.lblPortStatus[port]->toolTip().contains(QLatin1String("<b>")));
     if (state == int(PortStatus::State::Problem)) {
         QVERIFY(w.lblPortStatus[port]->styleSheet() !=
                 w.lblPortStatus[(port + 7) % 8]->styleSheet());

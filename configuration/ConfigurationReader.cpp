@@ -125,10 +125,11 @@ void ConfigurationReader::readMaster(const QJsonObject& root)
         id.orderNumber.isEmpty())
         m_check.problem(JsonChecker::member(at, QStringLiteral("orderNumber")),
                         QStringLiteral("must not be empty"));
-    m_check.text(master, at, QStringLiteral("hardwareVersion"), kMaxTextLength,
-                 &id.hardwareVersion);
-    m_check.text(master, at, QStringLiteral("firmwareVersion"), kMaxTextLength,
-                 &id.firmwareVersion);
+    // Informational, never written: kept as the master reported them.
+    m_check.text(master, at, QStringLiteral("hardwareVersion"), kMaxTextLength, &id.hardwareVersion,
+                 JsonChecker::Controls::Kept);
+    m_check.text(master, at, QStringLiteral("firmwareVersion"), kMaxTextLength, &id.firmwareVersion,
+                 JsonChecker::Controls::Kept);
     QString mac;
     if (m_check.text(master, at, QStringLiteral("mac"), kMaxTextLength, &mac) && !mac.isEmpty() &&
         !ValueText::parseMac(mac, &id.mac))

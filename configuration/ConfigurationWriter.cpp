@@ -158,6 +158,17 @@ bool ConfigurationWriter::writeFile(const QString& path, const MasterConfigurati
                                     QString* error)
 {
     const QByteArray json = toJson(config);
+    // A backup that Open would refuse is no backup: say what the file cannot keep instead.
+    const ConfigurationReadResult back = ConfigurationReader::fromJson(json, path);
+    if (!back.ok()) {
+        QStringList problems;
+        for (const ConfigurationProblem& p : back.problems)
+            problems << p.path + QStringLiteral(": ") + p.message;
+        *error = QStringLiteral("%1: not written, since it would not open again: the master "
+                                "holds values a configuration file cannot keep (%2)")
+                     .arg(path, problems.join(QStringLiteral("; ")));
+        return false;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit()) {
         *error = QStringLiteral("%1: cannot be written: %2").arg(path, file.errorString());

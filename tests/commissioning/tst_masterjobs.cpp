@@ -138,6 +138,7 @@ private Q_SLOTS:
     void cancelledApplyLogsTheWriteInFlight();
     void savedFileOpens_data();
     void savedFileOpens();
+    void saveRefusesAFileThatWouldNotOpen();
     void portStatusSendsNothingAfterFinished();
 
 private:
@@ -485,7 +486,7 @@ void TestMasterJobs::savedFileOpens_data()
 {
     QTest::addColumn<int>("setup");
     QTest::addColumn<QString>("note");
-    QTest::newRow("control bytes in device texts") << 0 << QString();
+    QTest::newRow("control bytes in device and master texts") << 0 << QString();
     QTest::newRow("reserved cycle-time base") << 1 << "Port 6: the cycle time 0xC5";
     QTest::newRow("value longer than a write carries")
         << 2 << "Port 4: ApplicationSpecificTag (index 24) holds 233";
@@ -504,6 +505,7 @@ void TestMasterJobs::savedFileOpens()
                                                                      "B\x7F"));
         device.setIdentityText(SimDevice::ProductText, QStringLiteral("line 1\nline 2\t<end>"));
         link.engine.setDevice(4, device);
+        link.engine.setFirmwareVersion(QStringLiteral("FW\x02 2.0"));
     } else if (setup == 1) {
         QByteArray block = link.engine.portFunctionBlock();
         block[32 + 6 * 24] = char(0xC5);
@@ -526,9 +528,32 @@ void TestMasterJobs::savedFileOpens()
         QCOMPARE(notes.size(), 1);
         QVERIFY2(notes.first().startsWith(note), qPrintable(notes.first()));
     }
-    if (setup == 0)
+    if (setup == 0) {
         QCOMPARE(saved.ports[4].device.vendorText, QStringLiteral("A\x01\x1F"
                                                                   "B\x7F"));
+        QCOMPARE(saved.master.firmwareVersion, QStringLiteral("FW\x02 2.0"));
+    }
+}
+
+// A value that no file may hold, since it would go back to the master (an undefined
+// validation mode): the file is not written, and the user is told why.
+void TestMasterJobs::saveRefusesAFileThatWouldNotOpen()
+{
+    EngineLink link;
+    QByteArray block = link.engine.portFunctionBlock();
+    block[32 + 5 * 24 + 1] = char(3);
+    link.engine.setPortFunctionBlock(block);
+    const MasterReading reading = readWhole(&link.exchange);
+    QStringList notes;
+    const MasterConfiguration saved = ConfigurationWriter::storable(reading.configuration, &notes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("backup.json"));
+    QString error;
+    QVERIFY(!ConfigurationWriter::writeFile(path, saved, &error));
+    QVERIFY2(error.contains(QLatin1String("would not open again")) &&
+                 error.contains(QLatin1String("ports[5].validation.mode")),
+             qPrintable(error));
+    QVERIFY(!QFile::exists(path));
 }
 
 void TestMasterJobs::portStatusSendsNothingAfterFinished()

@@ -226,7 +226,7 @@ void TestConfiguration::hostile_data()
         << with({"master", "orderNumber"}, QString(65, u'Q')) << "master.orderNumber"
         << "must be at most 64 characters long, found 65";
     QTest::newRow("control character")
-        << with({"master", "firmwareVersion"}, "V1\n") << "master.firmwareVersion"
+        << with({"master", "orderNumber"}, "QMPL10\n") << "master.orderNumber"
         << "must not hold control characters";
     QTest::newRow("lone surrogate")
         << QByteArray(with({"master", "hardwareVersion"}, "V1").replace("\"V1\"", "\"\\ud800\""))

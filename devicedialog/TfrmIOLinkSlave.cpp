@@ -516,7 +516,8 @@ void TfrmIOLinkSlave::finishWrite(CommissioningEntry::Acknowledgement acknowledg
     entry.readBackValue = readBackValue;
     if (readBack == CommissioningEntry::ReadBack::Mismatch)
         m_writeDifferences.append(entry.what);
-    else if (readBack == CommissioningEntry::ReadBack::Failed)
+    else if (readBack == CommissioningEntry::ReadBack::Failed ||
+             readBack == CommissioningEntry::ReadBack::NotSent)
         m_writeUnverified = true;
     if (m_recorder)
         m_recorder(entry);
@@ -541,7 +542,7 @@ bool TfrmIOLinkSlave::writeAcknowledged()
     if (sendTimedFrame(request, len))
         return false;
     finishWrite(CommissioningEntry::Acknowledgement::Acknowledged,
-                CommissioningEntry::ReadBack::Failed);
+                CommissioningEntry::ReadBack::NotSent);
     return true;
 }
 

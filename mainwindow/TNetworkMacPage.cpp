@@ -281,7 +281,7 @@ void TNetworkMacPage::doWriteAckMessage()
     const int len = m_writingMac ? MakeReadMACFrame(buf.data()) : MakeReadNetworkFrame(buf.data());
     if (!sendOnce(buf.data(), len))
         finishWrite(CommissioningEntry::Acknowledgement::Acknowledged,
-                    CommissioningEntry::ReadBack::Failed);
+                    CommissioningEntry::ReadBack::NotSent);
 }
 
 void TNetworkMacPage::btnReadNetworkClick()

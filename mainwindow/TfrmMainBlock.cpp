@@ -313,7 +313,7 @@ void TfrmMain::blockWriteAcknowledged()
     const int n = MakeReadPortFunctionParametersFrame(request);
     if (!sendRequest(request, n, false))
         finishBlockWrite(CommissioningEntry::Acknowledgement::Acknowledged,
-                         CommissioningEntry::ReadBack::Failed);
+                         CommissioningEntry::ReadBack::NotSent);
 }
 
 void TfrmMain::compareBlockReadBack(const QByteArray& read)

@@ -18,7 +18,7 @@ constexpr int kChainTimeoutMs = 10000;
 QString outcomeOf(const CommissioningEntry& e)
 {
     static const char* const kAck[] = {"acknowledged", "not acknowledged", "not sent"};
-    static const char* const kReadBack[] = {"", " matched", " mismatch", " failed"};
+    static const char* const kReadBack[] = {"", " matched", " mismatch", " failed", " not sent"};
     return QLatin1String(kAck[int(e.acknowledgement)]) + QLatin1String(kReadBack[int(e.readBack)]);
 }
 

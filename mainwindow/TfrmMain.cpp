@@ -443,16 +443,23 @@ void TfrmMain::doConnectMessage(quintptr wParam, qintptr lParam)
 
 void TfrmMain::doReadOrderNoMessage()
 {
-    if (m_showingFile)
+    const QString orderNo = copyLocked(curMasterOrderNo);
+    if (m_showingFile) {
         leaveFileView();
+    } else if (InitMaster && orderNo != m_layoutOrderNo) {
+        // Connected again, to a master of another model: the pages, lists and picture of the
+        // first one would show and write its block format.
+        FreeMasterGUI();
+        InitMaster = false;
+    }
     if (!InitMaster) {
         InitMaster = true;
-        LoadMasterStationConf(copyLocked(curMasterOrderNo));
+        LoadMasterStationConf(orderNo);
     }
     if (m_connectDialog)
         m_connectDialog->done(QDialog::Accepted);
     m_identifying = true;
-    edtOrderNo->setText(copyLocked(curMasterOrderNo));
+    edtOrderNo->setText(orderNo);
     msgLen = MakeReadHardwareVerFrame(szMsg);
     SendFrame(szMsg, msgLen);
 }

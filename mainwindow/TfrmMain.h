@@ -322,6 +322,8 @@ private:
     QPointer<QDialog> m_connectDialog;
     QPointer<TfrmIOLinkSlave> m_slaveDialog;
     bool m_handlingIdentity = false;
+    // The order number the port pages were last built for.
+    QString m_layoutOrderNo;
     QSet<QObject*> m_hexEdits;
     HexPasteFilter* m_hexPaste = nullptr;
     bool m_formClosed = false;

@@ -172,7 +172,8 @@ void TfrmMain::btnParameterReadClick()
 
 void TfrmMain::doReadPortFunctionMessage(qintptr lParam)
 {
-    if (!hasPortControls())
+    // While a file is shown its pages are the file's; a master is shown from its order number.
+    if (!hasPortControls() || m_showingFile)
         return;
     const int len = int(qBound(qintptr(0), lParam, qintptr(PortFunctionBlock::kMaxLength)));
     quint8 raw[PortFunctionBlock::kMaxLength] = {};

@@ -54,6 +54,7 @@ constexpr int kDevicePictureHeight = 594;
 
 void TfrmMain::LoadMasterStationConf(const QString& ProductID)
 {
+    m_layoutOrderNo = ProductID;
     for (const LayoutRow& row : kLayoutTable) {
         if (ProductID != QLatin1String(row.orderNo))
             continue;

@@ -53,6 +53,21 @@ MasterConfiguration fileConfiguration()
     return c;
 }
 
+// Counts the block answers a window receives, just before its handler runs.
+class BlockAnswers : public QObject
+{
+public:
+    explicit BlockAnswers(QObject* window) { window->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += int(event->type()) == kMsgReadPortFunction ? 1 : 0;
+        return false;
+    }
+};
+
 } // namespace
 
 class TestConfigurationMenu : public QObject
@@ -65,6 +80,7 @@ private Q_SLOTS:
     void menus();
     void verifySettingPersists();
     void openOfflineThenConnect();
+    void lateBlockWhileShowingFile();
     void damagedFile_data();
     void damagedFile();
     void recentFiles();
@@ -306,6 +322,46 @@ void TestConfigurationMenu::openOfflineThenConnect()
     w.actSaveConfiguration->trigger();
     QCOMPARE(save.size(), 1);
     QCOMPARE(save.first().first().toString(), m_files.filePath("saved.json"));
+}
+
+// A file opened while the master's block read is still unanswered is shown offline; the
+// block's late answer must not fill the file's pages or enable what needs a master.
+void TestConfigurationMenu::lateBlockWhileShowingFile()
+{
+    QVERIFY(startRig());
+    TfrmMain& w = *m_window;
+    w.Timer1->setInterval(500);
+    SimFaults faults;
+    faults.ignoreFunction = kFuncPortFunction;
+    m_sim->setFaults(faults);
+    const auto blockReads = [this] {
+        int n = 0;
+        for (const SimLogEntry& e : m_sim->requestLog())
+            n += e.frame.size() >= 6 && quint8(e.frame.at(5)) == kFuncPortFunction ? 1 : 0;
+        return n;
+    };
+    connectWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(blockReads() > 0, 20000);
+    QVERIFY(!w.isMasterIdentified());
+
+    const MasterConfiguration file = fileConfiguration();
+    QVERIFY(openThroughMenu(writeFile("late.json", ConfigurationWriter::toJson(file))));
+    QVERIFY(w.isShowingFile());
+    BlockAnswers answers(&w);
+    m_sim->setFaults(SimFaults{});
+    QTRY_VERIFY_WITH_TIMEOUT(answers.count > 0, 20000);
+    QCoreApplication::processEvents();
+
+    QVERIFY(w.isShowingFile());
+    QVERIFY(!w.isMasterIdentified());
+    QVERIFY(!w.actSaveConfiguration->isEnabled());
+    QVERIFY(!w.actApplyToMaster->isEnabled());
+    for (int port = 0; port < MasterConfiguration::kPortCount; ++port) {
+        const MasterConfiguration::PortSettings& s = file.ports[port].settings;
+        QCOMPARE(w.portControls[port].cbbFunctions4->currentIndex(), s.pin4Function);
+        QCOMPARE(w.portControls[port].edtValidationDeviceID->text(),
+                 QStringLiteral("00AB0%1").arg(port));
+    }
 }
 
 void TestConfigurationMenu::damagedFile_data()

@@ -81,6 +81,7 @@ private Q_SLOTS:
     void udpSendErrorShownOnce_data();
     void udpSendErrorShownOnce();
     void secondOrderNumber();
+    void anotherModelAfterConnect();
     void networkAndMacAnswersReachTheirPage();
     void networkAndMacWritesAcknowledged_data();
     void networkAndMacWritesAcknowledged();
@@ -379,6 +380,43 @@ void TestMainWindowLink::secondOrderNumber()
     QCOMPARE(rig.requests(kFuncMaster, 0x02), 2);
     QCOMPARE(rig.requests(kFuncPortFunction), 2);
     QCOMPARE(rig.sim->violationCount(), 0);
+}
+
+// Connect again, to a master of another model: its pages, lists and block, not the first one's.
+void TestMainWindowLink::anotherModelAfterConnect()
+{
+    LinkRig rig;
+    QVERIFY(connectRig(rig, "QMPL10"));
+    TfrmMain& w = *rig.window;
+
+    SimConfig config;
+    config.bindAddress = QHostAddress(QStringLiteral("127.0.0.3"));
+    config.udpPort = rig.sim->udpPort(); // the link has one remote port for every master
+    config.serveTcp = false;
+    config.tcpPort = 0;
+    config.orderNo = QStringLiteral("QMPI10");
+    SimHost digital(config);
+    QString error;
+    QVERIFY2(digital.start(&error), qPrintable(error));
+    QVERIFY2(OpenMasterLink(config.bindAddress, config.bindAddress.toString(),
+                            QStringLiteral("127.0.0.1"), &rig.frames, &error),
+             qPrintable(error));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.messages(kMsgReadPortFunction), 2, kChainTimeoutMs);
+
+    QCOMPARE(w.edtOrderNo->text(), QStringLiteral("QMPI10"));
+    QCOMPARE(w.strDevicePicture, QStringLiteral("PROFINET2019"));
+    QVERIFY(!w.pcContent->isTabVisible(w.pcContent->indexOf(w.tsCycleTime)));
+    QVERIFY(!w.pcContent->isTabVisible(w.pcContent->indexOf(w.tsValidationMode)));
+    QVERIFY(w.portControls[0].btnSlavePort->isHidden());
+
+    // Its write is the 32-byte block of a digital master.
+    w.btnParameterWrite->click();
+    QTRY_COMPARE(rig.messages(kMsgWrite), 1);
+    const QList<SimLogEntry> log = digital.requestLog();
+    QVERIFY(!log.isEmpty());
+    QCOMPARE(log.last().frame.size(), 40);
+    QCOMPARE(log.last().frame.left(6), QByteArray::fromHex("682300050001"));
+    QCOMPARE(digital.violationCount(), 0);
 }
 
 void TestMainWindowLink::networkAndMacAnswersReachTheirPage()

@@ -1,13 +1,17 @@
 #include "sim/SimCore.h"
 
 #include "sim/SimFrame.h"
+#include "sim/SimRequestCheck.h"
 
 namespace {
 
 // The frame with its first value byte one higher, when it writes something the master keeps.
-QByteArray alteredWrite(const QByteArray& frame)
+QByteArray alteredWrite(const QByteArray& frame, int blockLength)
 {
     if (frame.size() <= SimFrame::kOverhead || SimFrame::control(frame) != SimFrame::kControlWrite)
+        return frame;
+    // Rebuilding would mend a damaged frame; it must reach the checks as it came.
+    if (!SimRequestCheck::frameProblem(frame, blockLength).isEmpty())
         return frame;
     if (SimFrame::function(frame) == SimFrame::kFuncMaster &&
         SimFrame::address(frame) == SimFrame::kItemRegistration)
@@ -48,8 +52,11 @@ SimCore::Outcome SimCore::processTcp(const QByteArray& frame)
         const quint64 generation = m_engine.stateGeneration();
         logRequest(SimTransport::Tcp, frame);
         if (!swallowed(frame, &outcome.notes))
-            finish(m_engine.handleFrame(m_faults.alterWrites ? alteredWrite(frame) : frame), false,
-                   &outcome);
+            finish(
+                m_engine.handleFrame(m_faults.alterWrites
+                                         ? alteredWrite(frame, m_engine.portFunctionBlockLength())
+                                         : frame),
+                false, &outcome);
         outcome.notes += newViolations(before);
         outcome.stateChanged = m_engine.stateGeneration() != generation;
     }
@@ -70,7 +77,9 @@ SimCore::Outcome SimCore::processUdp(const QByteArray& datagram, const QHostAddr
             logRequest(SimTransport::Udp, *frame);
             if (!swallowed(*frame, &outcome.notes)) {
                 const SimEngine::UdpReply reply = m_engine.handleUdpFrame(
-                    m_faults.alterWrites ? alteredWrite(*frame) : *frame, sender);
+                    m_faults.alterWrites ? alteredWrite(*frame, m_engine.portFunctionBlockLength())
+                                         : *frame,
+                    sender);
                 if (reply.unregistered)
                     outcome.notes.append(
                         QStringLiteral("no address registration yet: not answered"));

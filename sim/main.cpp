@@ -272,12 +272,20 @@ struct CommandInbox
 
 void readCommands(std::shared_ptr<CommandInbox> inbox)
 {
+    // Bounded: the rest of a line over the limit is skipped as it comes, never gathered.
+    constexpr std::size_t kKept = 4 * SimCommand::kMaxLineLength;
     std::string line;
-    while (std::getline(std::cin, line)) {
-        // Bounded: a line without an end is cut, never gathered without limit.
-        const QString text = QString::fromLocal8Bit(
-            line.data(),
-            qsizetype(std::min<std::size_t>(line.size(), 4 * SimCommand::kMaxLineLength)));
+    for (;;) {
+        line.clear();
+        int ch = 0;
+        while ((ch = std::cin.get()) != std::char_traits<char>::eof() && ch != '\n') {
+            if (line.size() < kKept)
+                line.push_back(char(ch));
+        }
+        const bool ended = ch == std::char_traits<char>::eof();
+        if (ended && line.empty())
+            return;
+        const QString text = QString::fromLocal8Bit(line.data(), qsizetype(line.size()));
         std::lock_guard lock(inbox->mutex);
         if (inbox->host == nullptr)
             return;
@@ -286,6 +294,8 @@ void readCommands(std::shared_ptr<CommandInbox> inbox)
             if (!text.trimmed().isEmpty())
                 printLine(SimCommand::run(*host, text));
         });
+        if (ended)
+            return;
     }
 }
 

@@ -6,6 +6,8 @@
 #include "sim/SimCommand.h"
 #include "sim/SimHost.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpSocket>
@@ -50,6 +52,7 @@ private Q_SLOTS:
     void commands();
     void refusedWithAStateFile();
     void standardInput();
+    void standardInputLineIsBounded();
 };
 
 void TestSimCommand::commands_data()
@@ -170,6 +173,54 @@ void TestSimCommand::standardInput()
     QVERIFY(readLine("error:").startsWith(QLatin1String("error: unknown command")));
     sim.closeWriteChannel(); // the end of the input does not end the master
     QVERIFY(!sim.waitForFinished(500));
+    sim.terminate();
+    QVERIFY(sim.waitForFinished(30000));
+}
+
+// A line without an end is skipped as it comes, not gathered: the program's peak memory stays.
+void TestSimCommand::standardInputLineIsBounded()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("reads the peak memory from /proc");
+#endif
+    QProcess sim;
+    sim.start(QStringLiteral(VYRK_SIM_BINARY),
+              {"--bind", "127.0.0.2", "--udp-port", "0", "--tcp-port", "0", "--transport", "tcp",
+               "--quiet"});
+    QVERIFY(sim.waitForStarted(30000));
+    const auto peakMiB = [&sim] {
+        QFile status(QStringLiteral("/proc/%1/status").arg(sim.processId()));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral("VmHWM:\\s+(\\d+) kB"))
+                .match(QString::fromLatin1(status.readAll()));
+        return match.hasMatch() ? match.captured(1).toInt() / 1024 : -1;
+    };
+    QString output;
+    const auto waitFor = [&](const QString& text) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!output.contains(text) && clock.elapsed() < 120000) {
+            sim.waitForReadyRead(1000);
+            output += QString::fromLocal8Bit(sim.readAllStandardOutput());
+        }
+        return output.contains(text);
+    };
+    QVERIFY(waitFor(QStringLiteral("port 7:")));
+    const int before = peakMiB();
+    QVERIFY(before > 0);
+
+    constexpr int kLineMiB = 64;
+    const QByteArray mebibyte(1024 * 1024, 'x');
+    for (int i = 0; i < kLineMiB; ++i)
+        sim.write(mebibyte);
+    sim.write("\nstatus 0 2\n");
+    QVERIFY2(waitFor(QStringLiteral("port 0: DeviceStatus 2")), qPrintable(output.right(200)));
+    QVERIFY(output.contains(QStringLiteral("error: line longer than 256 characters")));
+    const int after = peakMiB();
+    QVERIFY2(after - before < kLineMiB / 2,
+             qPrintable(QStringLiteral("%1 MiB before, %2 MiB after").arg(before).arg(after)));
     sim.terminate();
     QVERIFY(sim.waitForFinished(30000));
 }

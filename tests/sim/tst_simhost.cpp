@@ -137,6 +137,8 @@ private Q_SLOTS:
     void faultIgnoreReadsOnly();
     void faultAlterWrites_data();
     void faultAlterWrites();
+    void faultAlterWritesStillChecks_data();
+    void faultAlterWritesStillChecks();
     void faultDropShare();
     void faultReplyDelay();
     void faultDuplicate();
@@ -471,6 +473,36 @@ void tst_SimHost::faultAlterWrites()
                  std::optional<QByteArray>(kept));
     else
         QCOMPARE(host.withEngine([](SimEngine& e) { return e.replyPort(); }), quint16(4000));
+}
+
+void tst_SimHost::faultAlterWritesStillChecks_data()
+{
+    QTest::addColumn<int>("offsetFromEnd");
+    QTest::newRow("checksum") << 2;
+    QTest::newRow("end byte") << 1;
+}
+
+void tst_SimHost::faultAlterWritesStillChecks()
+{
+    QFETCH(int, offsetFromEnd);
+    SimHost host(hostConfig());
+    QVERIFY(host.start());
+    SimFaults faults;
+    faults.alterWrites = true;
+    host.setFaults(faults);
+    const QByteArray before = host.withEngine([](SimEngine& e) { return e.mac(); });
+    quint8 buf[32];
+    const quint8 mac[6] = {1, 2, 3, 4, 5, 6};
+    QByteArray damaged = bytes(buf, MakeWriteMACFrame(buf, mac));
+    damaged[damaged.size() - offsetFromEnd] =
+        char(damaged.at(damaged.size() - offsetFromEnd) ^ 0x5A);
+    QTcpSocket client;
+    QVERIFY(connectTo(client, host));
+    client.write(damaged + readOrderNo());
+    // The damaged write is refused as without the fault; the read behind it is answered.
+    QCOMPARE(readTcp(client, kOrderNoAnswer.size()), kOrderNoAnswer);
+    QCOMPARE(host.violationCount(), 1);
+    QCOMPARE(host.withEngine([](SimEngine& e) { return e.mac(); }), before);
 }
 
 void tst_SimHost::faultDropShare()

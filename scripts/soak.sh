@@ -11,7 +11,9 @@ build_tools
 export QT_QPA_PLATFORM=offscreen
 log=$(mktemp -t vyrk-soak-sim.XXXXXX)
 trap '[[ -n "${sim_pid:-}" ]] && kill -TERM "$sim_pid" 2>/dev/null || true' EXIT
-start_sim "$log" --drop 0.02 --garbage 16 --bad-checksum --seed 7
+# UDP only: garbage before every answer would break a TCP stream for any client, and the tool
+# keeps whichever transport connects first.
+start_sim "$log" --transport udp --drop 0.02 --garbage 16 --bad-checksum --seed 7
 status=0
 "$bin/tools/engineer/vyrk-engineer" --udp-port "$sim_udp" --tcp-port "$sim_tcp" \
     --soak "$seconds" || status=$?

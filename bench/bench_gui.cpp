@@ -651,20 +651,9 @@ Figures inFreshProcesses(const QStringList& args, int n)
 {
     QMap<QString, QList<double>> all;
     for (int i = 0; i < n; ++i) {
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), QStringList{"--child"} + args);
-        if (!child.waitForFinished(60000) || child.exitCode() != 0)
-            qFatal("bench_gui --child %s failed", qPrintable(args.join(' ')));
-        for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
-            if (!line.startsWith("figures "))
-                continue;
-            for (const QByteArray& pair : line.mid(8).split(' ')) {
-                const qsizetype eq = pair.indexOf('=');
-                if (eq > 0)
-                    all[QString::fromLatin1(pair.left(eq))] << pair.mid(eq + 1).toDouble();
-            }
-        }
+        const Figures f = inFreshProcess(args);
+        for (auto it = f.begin(); it != f.end(); ++it)
+            all[it.key()] << it.value();
     }
     Figures medians;
     for (auto it = all.begin(); it != all.end(); ++it)

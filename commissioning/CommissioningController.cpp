@@ -133,18 +133,18 @@ void CommissioningController::saveConfiguration(const QString& path)
 {
     readMaster(tr("Saving the configuration"), [this, path](const MasterReading& reading) {
         QStringList notes = reading.notes;
-        writeFile(path, ConfigurationWriter::storable(reading.configuration, &notes));
-        if (!notes.isEmpty())
-            notify(m_window, QMessageBox::Information, tr("Save configuration"),
-                   tr("Saved, with these items left out:\n%1").arg(listed(notes)));
+        const MasterConfiguration storable =
+            ConfigurationWriter::storable(reading.configuration, &notes);
+        writeFile(path, storable, notes);
     });
 }
 
 void CommissioningController::writeFile(const QString& path,
-                                        const MasterConfiguration& configuration)
+                                        const MasterConfiguration& configuration,
+                                        const QStringList& notes)
 {
     auto* watcher = new QFutureWatcher<QString>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, path] {
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, path, notes] {
         const QString error = watcher->result();
         watcher->deleteLater();
         if (!error.isEmpty()) {
@@ -153,6 +153,10 @@ void CommissioningController::writeFile(const QString& path,
             return;
         }
         Q_EMIT message(tr("Saved the configuration to %1").arg(QFileInfo(path).fileName()));
+        // Only a file that was written can have items left out of it.
+        if (!notes.isEmpty())
+            notify(m_window, QMessageBox::Information, tr("Save configuration"),
+                   tr("Saved, with these items left out:\n%1").arg(listed(notes)));
         Q_EMIT saved(path);
     });
     watcher->setFuture(QtConcurrent::run([path, configuration] {

@@ -72,7 +72,8 @@ private:
 
     // Reads the whole master behind the progress dialog; done runs only on success.
     void readMaster(const QString& title, ReadDone done);
-    void writeFile(const QString& path, const MasterConfiguration& configuration);
+    void writeFile(const QString& path, const MasterConfiguration& configuration,
+                   const QStringList& notes);
     void confirmApply(const MasterConfiguration& file, const MasterReading& reading);
     void runApply(const ApplyPlan& plan);
     void writeReport(const MasterReading& reading, const QList<CommissioningEntry>& entries,

@@ -177,6 +177,24 @@ private Q_SLOTS:
         main->actApplyToMaster->trigger();
         QTRY_VERIFY(boxShowing(QStringLiteral("<b>QMPL10</b>")) != nullptr);
         QCOMPARE(boxShowing(QStringLiteral("<b>QMPL10</b>"))->textFormat(), Qt::PlainText);
+
+        // A master holding a value no file may keep is not saved, and no box says it was,
+        // though a value was also left out on the way.
+        sim.withEngine([](SimEngine& e) {
+            QByteArray block = e.portFunctionBlock();
+            block[32 + 5 * 24 + 1] = char(3); // an undefined validation mode
+            e.setPortFunctionBlock(block);
+            e.setIsdu(4, 0x18, 0, QByteArray(ConfigurationReader::kMaxValueBytes + 1, 'T'));
+        });
+        const QString refused = m_files.filePath(QStringLiteral("refused.json"));
+        main->setFileChooser([&](TfrmMain::FileChoice) { return refused; });
+        main->actSaveConfiguration->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(boxShowing(QStringLiteral("would not open again")) != nullptr,
+                                 20000);
+        QVERIFY(boxShowing(QStringLiteral("ports[5].validation.mode")) != nullptr);
+        QVERIFY(boxShowing(QStringLiteral("Saved, with")) == nullptr);
+        QVERIFY(!QFile::exists(refused));
+        QCOMPARE(saved.size(), 1);
     }
 
 private:
